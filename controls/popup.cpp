@@ -137,7 +137,7 @@ int32 DescriptionTarget(ObjHeap heap, int32 object) {
 
 // ---- The data display object: the items every control offers ----
 
-int32 DDOOPopUpMethod(ObjHeap heap, int32 object, void *state) {
+int32 CommonItemsMethod(ObjHeap heap, int32 object, void *state) {
     ActionPopUp &p = PopUpOf(state);
     const int32 level = Count(state);
     if (Building(p)) {
@@ -206,7 +206,7 @@ int32 MultiLabelOPopUpMethod(ObjHeap heap, int32 object, void *state) {
 // Boolean, Numeric, String, Path, Color Box, Listbox: the common items,
 // then a level of their own.
 int32 StdDDOPopUpMethod(ObjHeap heap, int32 object, void *state) {
-    return CountAfter(state, DDOOPopUpMethod(heap, object, state));
+    return CountAfter(state, CommonItemsMethod(heap, object, state));
 }
 // Ring, Slide, Knob, Color Ramp: the numeric's, then a level of their own.
 int32 StdNumDerivedPopUpMethod(ObjHeap heap, int32 object, void *state) {
@@ -221,7 +221,7 @@ int32 StdClustOPopUpMethod(ObjHeap heap, int32 cluster, void *state) {
 
 int32 StdRefNumOPopUpMethod(ObjHeap heap, int32 refnum, void *state) {
     if (RecOf(state).partID == kPartContent) return 0;
-    const int32 reply = DDOOPopUpMethod(heap, refnum, state);
+    const int32 reply = CommonItemsMethod(heap, refnum, state);
     if (reply) return reply;
     const TypeID type = oGetDataType(heap, refnum);
     const ConstTDPtr td = type ? TDPtrFromID(heap, type) : nullptr;
@@ -342,7 +342,7 @@ int32 ArrayItem(ObjHeap heap, int32 array, int32 item) {
 
 int32 IndArrOPopUpMethod(ObjHeap heap, int32 array, void *state) {
     if (RecOf(state).partID == kPartContent) return 0;
-    const int32 reply = DDOOPopUpMethod(heap, array, state);
+    const int32 reply = CommonItemsMethod(heap, array, state);
     if (reply) return reply;
     const int32 level = Count(state);
     ActionPopUp &p = PopUpOf(state);
@@ -368,7 +368,7 @@ int32 IndArrOPopUpMethod(ObjHeap heap, int32 array, void *state) {
 // call ends there, or for an inner control or inside a strict type
 // definition, which show no items of their own (*reply 0).
 bool OwnItemsFollow(ObjHeap heap, int32 object, void *state, int32 *reply, int32 *level) {
-    *reply = DDOOPopUpMethod(heap, object, state);
+    *reply = CommonItemsMethod(heap, object, state);
     if (*reply) return false;
     *level = Count(state);
     return !PopUpOf(state).inner && !gInStrictTypeDef;
@@ -489,7 +489,7 @@ int32 TypeDefOPopUpMethod(ObjHeap heap, int32 typeDef, void *state) {
 // The tag items run add-on VIs that this program does not install: they
 // are offered, disabled, and never carried out.
 int32 StdTagOPopUpMethod(ObjHeap heap, int32 tag, void *state) {
-    const int32 reply = DDOOPopUpMethod(heap, tag, state);
+    const int32 reply = CommonItemsMethod(heap, tag, state);
     ActionPopUp &p = PopUpOf(state);
     if (reply || p.inner) return reply;
     if (!FindPart(heap, tag, kPartText, 0)) {
@@ -515,6 +515,14 @@ int32 FPDCOOPopUpMethod(ObjHeap, int32, void *state) {
     Count(state);
     return 0;
 }
+
+}  // namespace
+
+extern "C" int32 DDOOPopUpMethod(ObjHeap heap, int32 object, void *state) {
+    return CommonItemsMethod(heap, object, state);
+}
+
+namespace {
 
 const DPMethodEntry kPopUpMethods[] = {
     DPEntry<kSlotPopUp>(kClassCosmetic, CountOnlyMethod),

@@ -61,6 +61,11 @@ extern "C" {
 // Copies string index of STR# 300 of the application resource file into
 // buffer (a Pascal string of 256 bytes); empty when there is none.
 void GetPopUpString(int32 index, PStr buffer);
+// The data display object's PopUp method: the items every control offers
+// (Reinitialize to Default, the data items, Description...), added while a
+// menu is built and carried out at its level. Classes with items of their
+// own call it first. Returns: the reply bits; 0 while building.
+int32 DDOOPopUpMethod(ObjHeap heap, int32 object, void *state);
 }
 
 // The PopUp methods of the panel classes. Each takes (heap, object, the

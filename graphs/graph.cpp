@@ -110,6 +110,10 @@ extern "C" UPtr GetFirstCursorPtr(ObjHeap heap, int32 privateData, int32 *count)
     return *h + first;
 }
 
+extern "C" UPtr GraphPrivateElement(ObjHeap heap, int32 graph, int32 index) {
+    return PrivateElement(heap, Word(heap, graph, kGraphValueAt), index, nullptr);
+}
+
 extern "C" int32 CalcCRectInfo(ObjHeap heap, int32 graph, Rect *out) {
     int32 n = 0;
     Rect all{};

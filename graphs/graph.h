@@ -52,6 +52,11 @@ enum GraphPrivateIndex : int32 {
     kGraphPrivCursorMover = 3,
     kGraphPrivCursors = 4,
     kGraphPrivOptions = 5,
+    kGraphPrivZoomArea = 6,   // int32: the plot area whose Y limits are saved
+    kGraphPrivSavedXMin = 7,  // float64 each: the limits before the last zoom or pan
+    kGraphPrivSavedXMax = 8,
+    kGraphPrivSavedYMin = 9,
+    kGraphPrivSavedYMax = 10,
 };
 
 extern "C" {
@@ -78,6 +83,9 @@ UPtr GetFirstCursorPtr(ObjHeap heap, int32 privateData, int32 *count);
 // when none is shown; their union into *out when out is given (an empty
 // rect when none).
 int32 CalcCRectInfo(ObjHeap heap, int32 graph, Rect *out);
+// The address of element index (GraphPrivateIndex) of the graph's private
+// data; null without private data or when it lies outside the data space.
+UPtr GraphPrivateElement(ObjHeap heap, int32 graph, int32 index);
 
 // The AllocDef method (slot 55): the private data entry (and the intensity
 // entry of intensity kinds) with their defaults kept in the flattened

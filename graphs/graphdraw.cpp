@@ -74,25 +74,27 @@ int32 DrawModeFor(ObjHeap heap, int32 graph, int32 mode) {
     return FindHowToDraw(heap, graph, mode == 1 || mode == 2 ? mode : 4);
 }
 
-// The scroll bar's position, visible span and total of a chart; false
-// without an x scale or history.
-bool ScrollNumbers(ObjHeap heap, int32 graph, int32 *value, int32 *visible, int32 *total) {
+}  // namespace
+
+extern "C" int32 ChartScrollNumbers(ObjHeap heap, int32 graph, int32 *value, int32 *visible, int32 *total) {
     const XScale x = XScaleOf(heap, graph);
     const HistoryFacts c = HistoryOf(heap, graph);
-    if (!x.rec || !c.ok) return false;
+    if (!x.rec || !c.ok) return 0;
     const float64 span = std::trunc(x.Max() - x.Min());
     *visible = int32(std::fabs(span)) + 1;
     int32 first = c.received - c.length;
     if (first < 0) first = 0;
     *value = RndToNearest(x.Min()) - first;
     *total = c.length;
-    return true;
+    return 1;
 }
+
+namespace {
 
 void DrawScrollBar(ObjHeap heap, int32 graph, int32 part) {
     if (!FindPart(heap, graph, kPartXScale, 0)) return;
     int32 value = 0, visible = 0, total = 0;
-    if (!ScrollNumbers(heap, graph, &value, &visible, &total)) {
+    if (!ChartScrollNumbers(heap, graph, &value, &visible, &total)) {
         DBPrintf("a chart's scroll bar without x scale data or history");
         return;
     }
@@ -354,7 +356,7 @@ extern "C" int32 StdGraphODisplayValMethod(ObjHeap heap, int32 graph, const void
         GetTransferHistory(heap, graph);
         if (ObjAt(heap, graph)->flags & kGraphResetScales) ResetChartScales(heap, graph);
         if (bar && !ObjHidden(heap, bar) && FindPart(heap, graph, kPartXScale, 0))
-            haveBar = ScrollNumbers(heap, graph, &oldValue, &oldVisible, &oldTotal);
+            haveBar = ChartScrollNumbers(heap, graph, &oldValue, &oldVisible, &oldTotal);
     } else if (!newValue) {
         DBPrintf("a graph displayed without a value");
         return 0;
@@ -388,7 +390,7 @@ extern "C" int32 StdGraphODisplayValMethod(ObjHeap heap, int32 graph, const void
                 reply |= 0x20000;
             } else if (!ObjHidden(heap, bar)) {
                 int32 value = 0, visible = 0, total = 0;
-                if (ScrollNumbers(heap, graph, &value, &visible, &total)) {
+                if (ChartScrollNumbers(heap, graph, &value, &visible, &total)) {
                     const Rect r = ObjBounds(heap, bar);
                     const DColor fore = DColor(uint32(int32(ObjAt<CosmeticRec>(heap, bar)->fore)));
                     const DColor back = DColor(uint32(int32(ObjAt<CosmeticRec>(heap, bar)->back)));

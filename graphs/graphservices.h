@@ -45,6 +45,11 @@ int32 StdGraphODrawMethod(ObjHeap heap, int32 graph, const void *value, int32 wo
 // chart's digital displays and scroll bar moved.
 // Returns: reply bits (0x20000 when it invalidated).
 int32 StdGraphODisplayValMethod(ObjHeap heap, int32 graph, const void *oldValue, const void *newValue);
+// A chart's scroll bar numbers: the position (the X scale's rounded
+// minimum counted from the oldest point kept), the visible span and the
+// total (the history's length), in history points.
+// Returns: 1; 0 without an X scale or history (nothing written).
+int32 ChartScrollNumbers(ObjHeap heap, int32 graph, int32 *value, int32 *visible, int32 *total);
 // Moves a chart's x scale to the end of its history: the scale keeps its
 // span and ends at the last point received (a reversed scale stays
 // reversed); the plots' display data are cleared. Clears the reset flag.

@@ -8,6 +8,8 @@ int32 smoothGraphMarkers(void) { return 0; }
 int32 scrollingStripCharts(void) { return 0; }
 int32 keepIntensityBitmap(void) { return 0; }
 int32 scrollGraphCursors(void) { return 1; }
+int32 multiScales(void) { return 0; }
+int32 autoAdjustScales(void) { return 0; }
 
 }  // namespace graph_settings_defaults
 

@@ -20,6 +20,7 @@
 #include "graphs/scale.h"
 #include "graphs/scalesup.h"
 #include "graphs/selabel.h"
+#include "graphs/stdgraph.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
 #include "objects/ddopath.h"
@@ -259,4 +260,5 @@ void GraphInstallServices(void) {
     ScaleLimitsInstallServices();
     ScaleMouseInstallMethods();
     GraphCursorInstallServices();
+    StdGraphInstallMethods();
 }

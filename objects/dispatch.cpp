@@ -552,4 +552,3 @@ void DPForgetRegisteredMethods(void) {
     }
 }
 
-int32 PopUpNoItemsMethod(ObjHeap, int32, void *) { return 0; }

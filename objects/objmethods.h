@@ -752,16 +752,9 @@ constexpr DPProc<kSlotBlink> ObjBlinkMethodOf(DpID id) {
 // ---- PopUp (slot 44) ----
 //
 // The controls layer gives the panel classes theirs (controls/popup.cpp),
-// the graphs layer the scale's (graphs/scalemouse.cpp). Graphs get theirs
-// with their own controls; until then they offer no item and carry none
-// out. Returns 0.
-int32 PopUpNoItemsMethod(ObjHeap heap, int32 object, void *popUpState);
-constexpr DPProc<kSlotPopUp> ObjPopUpMethodOf(DpID id) {
-    switch (id) {
-        case kClassGraph: return PopUpNoItemsMethod;
-        default: return nullptr;
-    }
-}
+// the graphs layer the scale's and the graph's (graphs/scalemouse.cpp,
+// graphs/stdgraph.cpp).
+constexpr DPProc<kSlotPopUp> ObjPopUpMethodOf(DpID) { return nullptr; }
 
 // ---- AllocDef (slot 55) ----
 //

@@ -527,9 +527,9 @@ extern "C" MenuHandle BuildRsrcPictMenu(ConstPStr title, int32 id, int32 base, i
     const RsrcFileRefnum file = AppFile();
     for (int32 i = 0; i < count; i++) {
         uint8 name[256] = {0};
-        if (RGetIndString(file, name, base + i + 1, 1) != mgNoErr) name[0] = 0;
+        if (RGetIndString(file, name, base + i, 1) != mgNoErr) name[0] = 0;
         ImageID image = 0;
-        if (IGet(file, kImageFamily, base + i + 1, &image, 1) != mgNoErr) image = 0;
+        if (IGet(file, kImageFamily, base + i, &image, 1) != mgNoErr) image = 0;
         if (MAppendPItem(menu, name, image, nullptr, nullptr, 0, nullptr, 0, i + 1) != mgNoErr) {
             MDispose(menu);
             return nullptr;

@@ -61,8 +61,8 @@ void TrimAppMenus(void);
 // help menus 71 and 80 through the object-menu list.
 void RegisterObjMenus(void);
 // A palette menu with id, title and columns whose item i (0-based, of
-// count) is named by item 1 of 'STR#' base + i + 1 and shows icon family
-// base + i + 1 of the application resource file (none when missing), with
+// count) is named by item 1 of 'STR#' base + i and shows icon family
+// base + i of the application resource file (none when missing), with
 // command i + 1. Returns: the menu, stored under id; null when it cannot be
 // made.
 MenuHandle BuildRsrcPictMenu(ConstPStr title, int32 id, int32 base, int32 count, int32 columns);

@@ -131,6 +131,8 @@ void ShellInstallEngineHooks() {
     settings.scrollingStripCharts = [] { return gScrollRectChart; };
     settings.keepIntensityBitmap = [] { return gKeepBitmap; };
     settings.scrollGraphCursors = [] { return gScrollGraphCursors; };
+    settings.multiScales = [] { return gMultiScales; };
+    settings.autoAdjustScales = [] { return gAutoAdjustScales; };
     GraphSettingsSetHooks(settings);
     LoaderShellServices loader{};
     loader.tmpRsrcFile = TmpQBRsrcFile;

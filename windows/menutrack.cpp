@@ -590,6 +590,16 @@ extern "C" int32 MDoPopUp(MenuHandle menu, const Rect *anchor, int32, int32 *men
     return tracker.Run(anchor, initialItem, menuId, item);
 }
 
+namespace menu_track_door_defaults {
+
+void popUp(MenuHandle menu, const Rect *global, int32 *menuId, int32 *item, int32 initialItem) {
+    MDoPopUp(menu, global, 0, menuId, item, kMPopUpAtAnchor, initialItem, 0);
+}
+
+}  // namespace menu_track_door_defaults
+
+QB_HOOK_DEFINE(MenuTrackDoor, MenuTrackDoor, QB_MENU_TRACK_DOOR, menu_track_door_defaults)
+
 extern "C" int32 MTrackPopUp2(MenuHandle menu, const Rect *rect, int32 *menuId, int32 *item, int32,
                               int32 initialItem, int32) {
     if (menuId) *menuId = 0;
@@ -603,7 +613,7 @@ extern "C" int32 MTrackPopUp2(MenuHandle menu, const Rect *rect, int32 *menuId, 
     WLocalToGlobalRect(kWindCurrent, &global);
     const int32 savedCursor = WSetRootCursor(-1);
     int32 id = 0, n = 0;
-    MDoPopUp(menu, &global, 0, &id, &n, kMPopUpAtAnchor, initialItem, 0);
+    gMenuTrackDoor.popUp(menu, &global, &id, &n, initialItem);
     WSetRootCursor(savedCursor);
     if (!id || !n) return 0;
     if (menuId) *menuId = id;

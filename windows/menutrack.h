@@ -6,6 +6,7 @@
 // tracking is never nested.
 #pragma once
 
+#include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/qbrect.h"
 #include "windows/eventq.h"
@@ -30,6 +31,17 @@ enum : int32 {
 // The menu id result of the bar kinds when the pointer went back into the
 // bar (the point is left in gMenuPt).
 constexpr int32 kMPopUpBackInBar = -1;
+
+// The door of pop-up tracking: MTrackPopUp and MTrackPopUp2 ask it for
+// the choice, so that tests can script one.
+//   popUp(menu, global, menuId, item, initialItem): tracks menu as a pop-up
+//     at the global rect and writes the chosen menu id and item (0 none).
+//     Default: the tracking loop (MDoPopUp, kMPopUpAtAnchor).
+#define QB_MENU_TRACK_DOOR(X) \
+    X(void, popUp, (MenuHandle menu, const Rect *global, int32 *menuId, int32 *item, int32 initialItem))
+
+QB_HOOK_STRUCT(MenuTrackDoor, QB_MENU_TRACK_DOOR);
+QB_HOOK_DECLARE(MenuTrackDoor, MenuTrackDoor);
 
 extern "C" {
 // Tracks the menu as a pop-up beside point (local to the current window),

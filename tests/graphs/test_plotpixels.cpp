@@ -3,7 +3,8 @@
 // sweep line ahead of the newest point; a strip chart after three updates,
 // scrolled so that its line ends at the right edge; a 3 x 5 intensity
 // graph's cells in the colours of its colour scale; a cursor dragged
-// across a plotted sine, which leaves no trail.
+// across a plotted sine, which leaves no trail; a sine's line drawn again
+// after its graph was zoomed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "graphs/plotsup2.h"
 #include "graphs/plotsup3.h"
 #include "graphs/plotsupp.h"
+#include "graphs/stdgraph.h"
 #include "objects/actionrec.h"
 #include "objects/dispatch.h"
 #include "objects/objpath.h"
@@ -35,6 +37,7 @@
 #include "types/datamgr.h"
 #include "types/tdtable.h"
 #include "tests/controls/typedpanel.h"
+#include "tests/graphs/graphdata.h"
 #include "tests/graphs/linearscale.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/scopedhooks.h"
@@ -242,6 +245,44 @@ TEST_P(PlotPixels, AnIntensityGraphPaintsItsCells) {
     EXPECT_LT(light(seen.front()), light(seen.back()));
     EXPECT_LE(light(seen[0]), light(seen[5]));
     EXPECT_LE(light(seen[5]), light(seen[10]));
+}
+
+// A sine of 77 points (X 0..76, Y -1.1..1.1) drawn, then the X range zoomed
+// to its middle half by a band of the whole height: the line is drawn
+// again at the zoomed scale (half a period across the whole width: the
+// crest at the left edge, the zero crossing in the middle, the trough at
+// the right edge), and no longer where the crest was before.
+TEST_P(PlotPixels, AZoomedSineFillsThePlotArea) {
+    ASSERT_TRUE(Start(GetParam()));
+    GraphSettings settings{};
+    settings.offscreenUpdates = [] { return int32(0); };
+    ScopedHooks<GraphSettings> noPixmap(GraphSettingsSetHooks, GraphSettingsRestoreHooks, settings);
+    MakeGraph(1, "[]dbl", 76);
+    ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, y), LinearScale(-1.1, 1.1, 54, 10)));
+    std::vector<float64> points;
+    for (int32 i = 0; i <= 76; i++) points.push_back(std::sin(2 * M_PI * i / 76.0));
+    Flat flat;
+    flat.F64s(points);
+    WiredValue sine("[]dbl", flat);
+    FillRaw(Rect{10, 10, 54, 86}, kWhite);
+    Display(sine.Data());
+    // Unzoomed: the crest (row 12) at a quarter of the width, the trough
+    // (row 52) at three quarters.
+    EXPECT_TRUE(ColumnHas(29, 10, 15, kLine));
+    EXPECT_TRUE(ColumnHas(67, 49, 54, kLine));
+
+    // The band over pixels 29..67 (values 19..57).
+    ASSERT_EQ(ZoomToPixelRect(p.heap, graph, Point{10, 29}, Point{54, 67}, -1), 0);
+    ScaleData s{};
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, x), &s));
+    EXPECT_NEAR(s.min, 19, 1e-9);
+    EXPECT_NEAR(s.max, 57, 1e-9);
+    FillRaw(Rect{10, 10, 54, 86}, kWhite);
+    Display(sine.Data());
+    EXPECT_TRUE(ColumnHas(10, 10, 15, kLine));
+    EXPECT_TRUE(ColumnHas(48, 28, 37, kLine));
+    EXPECT_TRUE(ColumnHas(85, 49, 54, kLine));
+    EXPECT_FALSE(ColumnHas(29, 10, 15, kLine)) << "the line moved with the zoom";
 }
 
 // A sine of 100 points with a red cursor (full hairs, a square point)

@@ -2,7 +2,9 @@
 // and from an installation folder of the test's own: trimming, the bars'
 // wiring, the picture and object help menus, and the menus filled from the
 // help, project and wizard folders.
+#include "graphics/image.h"
 #include "shell/appmenus.h"
+#include "windows/palmenu_internal.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -184,13 +186,21 @@ TEST_F(AppMenus, BarsAndSubmenus) {
 // The picture menus name their items from their lists; the object help
 // menus carry the graph pop-ups' menus.
 TEST_F(AppMenus, PictureAndObjectHelpMenus) {
+    // The icons need the image table; the menus holding them go first.
+    struct Images {
+        Images() { IInit(16); }
+        ~Images() {
+            DisposeAppMenus();
+            IFinish();
+        }
+    } images;
     ASSERT_EQ(InitAppMenus(), mgNoErr);
     const struct {
         int32 id, count;
         std::string first;
     } pictures[] = {
-        {47, 20, "Dot"}, {43, 3, "Strip Chart"}, {79, 9, "Full Cross"}, {91, 6, "Zoom Rectangle"},
-        {94, 6, "Line"}, {95, 9, "Vertical Bars"}, {58, 4, "No Interpolation"},
+        {47, 20, "No Marker"}, {43, 3, "Strip Chart"}, {79, 9, "No Hairs"}, {91, 6, "Zoom Rectangle"},
+        {94, 6, "Line"}, {95, 9, "No Bars"}, {58, 4, "No Interpolation"},
     };
     for (const auto &p : pictures) {
         SCOPED_TRACE(p.id);
@@ -203,6 +213,30 @@ TEST_F(AppMenus, PictureAndObjectHelpMenus) {
         MenuItemInfo last{};
         MGetItemInfo(m, p.count, &last);
         EXPECT_EQ(last.command, p.count);
+    }
+    // Items name the look they choose; the point styles not used (items 2
+    // to 4) have neither name nor picture, every other point and hair style
+    // shows its icon.
+    const struct {
+        int32 id, item;
+        std::string name;
+        bool picture;
+    } items[] = {
+        {47, 1, "No Marker", true}, {47, 2, "", false}, {47, 4, "", false}, {47, 5, "Circle", true},
+        {47, 14, "Dot", true},      {47, 20, "Small Square", true},        {79, 1, "No Hairs", true},
+        {79, 9, "Full Cross", true}, {91, 4, "Undo Zoom", false},          {43, 3, "Sweep Chart", false},
+        {95, 4, "Vertical Lines", false}, {95, 9, "Horizontal Bars", false}, {94, 3, "Line and Points", false},
+    };
+    for (const auto &c : items) {
+        SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.item));
+        MenuHandle m = GetMenuByID(c.id);
+        ASSERT_NE(m, nullptr);
+        uint8 name[256];
+        MGetItemName(m, c.item, name);
+        EXPECT_EQ(PStrText(name), c.name);
+        const PItemRec *rec = PMenuItem(m, c.item);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->image != 0, c.picture);
     }
     const struct {
         int32 parent, item, sub;
