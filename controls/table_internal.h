@@ -50,3 +50,9 @@ DColor TableFillColor(ObjHeap heap, int32 table);
 const char *TableSlotText(const void *slot, int32 *len);
 // The cell-attribute list's entries and count.
 TableCellData *TableCellList(TablePrivate *pd, int32 *count);
+// The default element after the private data (the value of cells outside
+// the data); null without private data or array type.
+const void *TableDefaultElement(ObjHeap heap, int32 table);
+// Draws the cell editor's text over the edit cell when the table edits it
+// in its window and the editor lies over the cell.
+void TableDrawCellEditor(ObjHeap heap, int32 table);
