@@ -272,6 +272,50 @@ TEST_F(TableEditTest, TypingPastTheDataGrowsTheValue) {
     EXPECT_EQ(Dims(), std::make_pair(5, 4));
 }
 
+// With the index displays shown, Tab from the last fully visible cell goes
+// to the row display, then the column display, then back into the cells at
+// the top-left visible cell, and Shift-Tab the other way round. Down with
+// Mk from a table without an edit goes to the row display.
+TEST_F(TableEditTest, TheFocusPassesThroughTheIndexDisplays) {
+    int32 displays[2] = {0, 0};
+    for (int32 ord = 0; ord < 2; ord++) {
+        displays[ord] = p.Part(table, kClassNumeric, kPartTableIndex, ord);
+        ObjAt<DDORec>(p.heap, displays[ord])->typeID = t->Type("i32");
+        const Rect r{int16(162), int16(10 + 40 * ord), int16(178), int16(40 + 40 * ord)};
+        p.SetBounds(displays[ord], r.top, r.left, r.bottom, r.right);
+        t->TextPart(displays[ord], kPartNumText, r);
+    }
+    Private()->topRow = 1;
+    Key(vkAscii, '\t');
+    Key(vkDown, 0, kWModMk);
+    EXPECT_EQ(p.RootExt()->installedTextObj, displays[1]);
+    Key(vkAscii, '\t');
+    EXPECT_EQ(p.RootExt()->installedTextObj, displays[0]);
+    Key(vkAscii, '\t');
+    EXPECT_TRUE(Editing());
+    EXPECT_EQ(EditCell(), std::make_pair(1, 0));
+    EditAt(3, 2);
+    Type("last");
+    Key(vkAscii, '\t');
+    EXPECT_EQ(Cell(3, 2), "last");
+    EXPECT_EQ(p.RootExt()->installedTextObj, displays[1]);
+    EXPECT_FALSE(Editing());
+    Key(vkAscii, '\t');
+    EXPECT_EQ(p.RootExt()->installedTextObj, displays[0]);
+    Key(vkAscii, '\t');
+    EXPECT_TRUE(Editing());
+    EXPECT_EQ(EditCell(), std::make_pair(1, 0));
+    EXPECT_EQ(EditorText(), "1,0");
+    Key(vkAscii, '\t', kWModShift);
+    EXPECT_EQ(p.RootExt()->installedTextObj, displays[0]);
+    Key(vkAscii, '\t', kWModShift);
+    EXPECT_EQ(p.RootExt()->installedTextObj, displays[1]);
+    Key(vkAscii, '\t', kWModShift);
+    EXPECT_TRUE(Editing());
+    EXPECT_EQ(EditCell(), std::make_pair(3, 2));
+    EXPECT_EQ(Private()->topRow, 1);
+}
+
 // An indicator's table gives the focus away at Tab, its edit committed.
 TEST_F(TableEditTest, AnIndicatorCommitsAndLetsTheFocusGo) {
     StartEditing();
