@@ -39,24 +39,6 @@ constexpr int32 kEditorStyleMask = 0x4030, kEditorKeptMode = 0x4000, kEditorMode
 // The index displays' partOrd: the left column's and the top row's.
 constexpr int32 kColumnDisplay = 0, kRowDisplay = 1;
 
-// The panel's window is the port while the scope lasts (nothing without one).
-class PanelPort {
-public:
-    explicit PanelPort(ObjHeap heap) : window_(ListedPanelWindow(heap)) {
-        if (window_) WSetup(window_, &save_);
-    }
-    ~PanelPort() {
-        if (window_) WRestore(&save_);
-    }
-    PanelPort(const PanelPort &) = delete;
-    PanelPort &operator=(const PanelPort &) = delete;
-    bool open() const { return window_ != nullptr; }
-
-private:
-    WindHandle window_;
-    WPortSave save_{};
-};
-
 int32 Editor(ObjHeap heap, int32 table) { return TableWord(heap, table, kTableEditorAt); }
 TH EditorText(ObjHeap heap, int32 table) {
     const int32 editor = Editor(heap, table);
@@ -89,7 +71,7 @@ TableCellData CellData(ObjHeap heap, int32 table, int32 row, int32 column) {
 // Deactivates the editor's text in the panel's window.
 void DeactivateEditor(ObjHeap heap, int32 table) {
     const TH t = EditorText(heap, table);
-    PanelPort port(heap);
+    TextWindowPort port(heap);
     if (t && port.open()) TDeactivate(t, 1);
 }
 
@@ -112,13 +94,20 @@ int32 IndexOfPart(ObjHeap heap, int32 object, int32 part) {
     return -1;
 }
 
-// The row size (rows) or column size walked from index back to first
-// while the sum stays below the room: the first index that still fits with
-// index the last one shown.
-int32 FirstFitting(ObjHeap heap, int32 table, bool rows, int32 index, int32 room) {
+// The first row (rows) or column to show so that index is fully visible:
+// index itself when it lies before first or toTopLeft asks for it (index
+// 0 or more); when it lies past the visible ones or is clipped, the lowest
+// first from which the sizes up to index fit the content (less the
+// header); otherwise first.
+int32 FirstShown(ObjHeap heap, int32 table, bool rows, int32 index, int32 first, int32 visible, bool clipped,
+                 bool toTopLeft, const Rect &content) {
+    if (toTopLeft || index < first) return index >= 0 ? index : first;
+    if (int64(index) < int64(first) + visible && !clipped) return first;
     auto size = [&](int32 i) { return rows ? TableRowHeight(heap, table, i) : TableColumnWidth(heap, table, i); };
+    int32 room = rows ? content.bottom - content.top : content.right - content.left;
+    if (rows ? TableColumnHeaders(heap, table) : TableRowHeaders(heap, table)) room -= size(-1) + 3;
     int32 sum = size(index) - 1;
-    int32 first = index;
+    first = index;
     while (first > 0) {
         sum += size(first - 1) + 1;
         if (sum >= room) break;
@@ -225,7 +214,7 @@ extern "C" void SetStdTableLabel(ObjHeap heap, int32 table, int32 row, int32 col
     const int32 editor = Editor(heap, table);
     TH t = editor ? LabelText(heap, editor) : nullptr;
     if (!t) return;
-    std::optional<PanelPort> port;
+    std::optional<TextWindowPort> port;
     if (redrawNow) port.emplace(heap);
     // The cell's string, else the default element.
     void *value = TableValue(heap, table);
@@ -265,7 +254,7 @@ extern "C" int32 SetupTableCellText(ObjHeap heap, int32 table, const Rect *rect,
     if (!t) return mgErrArg;
     TSelectText(t, range ? range[0] : 0, range ? range[1] : kSelAll);
     {
-        PanelPort port(heap);
+        TextWindowPort port(heap);
         if (port.open()) TActivate(t, 1);
     }
     return InstallTextObj(heap, table, Trackable(heap, table), t);
@@ -277,7 +266,7 @@ extern "C" int32 RefreshCell(ObjHeap heap, int32 table, int32 commit) {
     const int32 editor = Editor(heap, table);
     const TH t = editor ? LabelText(heap, editor) : nullptr;
     if (!t) return 0;
-    PanelPort port(heap);
+    TextWindowPort port(heap);
     const bool edited = (ObjAt(heap, editor)->flags & kTextPartChanged) != 0;
     if (!commit && !edited) {
         // Nothing to store: the cell shows its displayed value again.
@@ -331,26 +320,23 @@ extern "C" int32 MakeCellVisible(ObjHeap heap, int32 table, int32 toTopLeft) {
     Rect r{};
     const int32 where = TableCellRect(heap, table, row, column, &r);
     if ((row == pd->topRow && column == pd->leftColumn) || where == 0) return 0;
-    int32 top = pd->topRow, left = pd->leftColumn;
-    if (toTopLeft || row < top) {
-        if (row >= 0) top = row;
-    } else if (int64(row) >= int64(top) + pd->visibleRows || (where & kCellClippedBottom)) {
-        int32 room = content.bottom - content.top;
-        if (TableColumnHeaders(heap, table)) room -= TableRowHeight(heap, table, -1) + 3;
-        top = FirstFitting(heap, table, true, row, room);
-    }
-    if (toTopLeft || column < left) {
-        if (column >= 0) left = column;
-    } else if (int64(column) >= int64(left) + pd->visibleColumns || (where & kCellClippedRight)) {
-        int32 room = content.right - content.left;
-        if (TableRowHeaders(heap, table)) room -= TableColumnWidth(heap, table, -1) + 3;
-        left = FirstFitting(heap, table, false, column, room);
-    }
+    const int32 top = FirstShown(heap, table, true, row, pd->topRow, pd->visibleRows, where & kCellClippedBottom,
+                                 toTopLeft, content);
+    const int32 left = FirstShown(heap, table, false, column, pd->leftColumn, pd->visibleColumns,
+                                  where & kCellClippedRight, toTopLeft, content);
     if (top == pd->topRow && left == pd->leftColumn) return 0;
     pd->topRow = top;
     pd->leftColumn = left;
     return 1;
 }
+
+int32 TableCommitCellEditor(ObjHeap heap, int32 table) {
+    if (!HoldsFocus(heap, table) || !EditorInstalled(heap, table)) return 0;
+    DeactivateEditor(heap, table);
+    return RefreshCell(heap, table, 0);
+}
+
+bool TableHoldsFocus(ObjHeap heap, int32 table) { return HoldsFocus(heap, table); }
 
 void TableDrawCellEditor(ObjHeap heap, int32 table) {
     if (!HoldsFocus(heap, table) || !EditorInstalled(heap, table) || !ListedPanelWindow(heap)) return;

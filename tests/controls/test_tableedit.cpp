@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/attr.h"
 #include "controls/table.h"
 #include "objects/tabledata.h"
 #include "types/arrayedit.h"
@@ -23,14 +24,6 @@ namespace {
 
 using operated::DrawScope;
 using operated::OperatedPanelTest;
-
-std::string StringAt(const void *slot) {
-    const UHandle h = slot ? static_cast<const HandleSlot *>(slot)->get() : nullptr;
-    if (!h) return "";
-    int32 n = 0;
-    std::memcpy(&n, *h, 4);
-    return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
-}
 
 class TableEditTest : public OperatedPanelTest {
 protected:
@@ -83,13 +76,13 @@ protected:
     }
     std::string Cell(int32 row, int32 column) {
         const int32 columns = Dims().second;
-        return StringAt(*Array() + 8 + 4 * (row * columns + column));
+        return TypedPanel::StringOf(*Array() + 8 + 4 * (row * columns + column));
     }
     std::string ColumnHeader(int32 column) {
         const UHandle h = Private()->columnHeaders.get();
         int32 n = 0;
         if (h) std::memcpy(&n, *h, 4);
-        return column < n ? StringAt(*h + 4 + 4 * column) : "";
+        return column < n ? TypedPanel::StringOf(*h + 4 + 4 * column) : "";
     }
     std::string EditorText() { return Text(reinterpret_cast<TH>(ObjAt<LabelRec>(p.heap, editor)->text.get())); }
     bool Editing() {
@@ -314,6 +307,44 @@ TEST_F(TableEditTest, TheFocusPassesThroughTheIndexDisplays) {
     EXPECT_TRUE(Editing());
     EXPECT_EQ(EditCell(), std::make_pair(3, 2));
     EXPECT_EQ(Private()->topRow, 1);
+}
+
+// The edit position written while a cell is edited commits that cell, sets
+// the editor up on the new one and scrolls to it; a change of view (the
+// header property) ends the edit as Enter would.
+TEST_F(TableEditTest, TheEditPositionPropertyMovesTheEdit) {
+    constexpr int32 kEditPosition = 12 + 8, kColumnHeadersShown = 12 + 6;
+    auto write = [&](int32 index, const char *type, std::vector<uint8> bytes) {
+        Bytes td = TD(type);
+        UHandle map = DSNewHandle(int32(td.size()));
+        std::memcpy(*map, td.data(), td.size());
+        MgErr err = mgNoErr;
+        const int32 reply = DoDDOAttrCall(p.heap, table, map, 0, 0, 1, index, bytes.data(), &err);
+        EXPECT_EQ(err, mgNoErr);
+        DSDisposeHandle(map);
+        return reply;
+    };
+    auto Pair = [](int32 a, int32 b) {
+        std::vector<uint8> out(8);
+        std::memcpy(out.data(), &a, 4);
+        std::memcpy(out.data() + 4, &b, 4);
+        return out;
+    };
+    StartEditing();
+    Type("z");
+    write(kEditPosition, "{i32, i32}", Pair(2, 1));
+    EXPECT_EQ(Cell(0, 0), "z");
+    EXPECT_EQ(EditCell(), std::make_pair(2, 1));
+    EXPECT_TRUE(Editing());
+    EXPECT_EQ(EditorText(), "2,1");
+    write(kEditPosition, "{i32, i32}", Pair(3, 3));
+    EXPECT_EQ(Private()->topRow, 1);
+    EXPECT_EQ(Private()->leftColumn, 1);
+    EXPECT_EQ(EditorText(), "3,3");
+    Type("y");
+    write(kColumnHeadersShown, "bool", {1});
+    EXPECT_EQ(Cell(3, 3), "y");
+    EXPECT_EQ(p.RootExt()->installedTextObj, 0);
 }
 
 // An indicator's table gives the focus away at Tab, its edit committed.
