@@ -222,6 +222,7 @@ extern "C" void SetStdTableLabel(ObjHeap heap, int32 table, int32 row, int32 col
     if (!slot) slot = TableDefaultElement(heap, table);
     int32 len = 0;
     const char *text = TableSlotText(slot, &len);
+    const std::string copy(text ? text : "", size_t(text ? len : 0));
     Rect cell{};
     if (rect) cell = *rect;
     else (void)TableCellRect(heap, table, row, column, &cell);
@@ -234,8 +235,6 @@ extern "C" void SetStdTableLabel(ObjHeap heap, int32 table, int32 row, int32 col
     const Rect bounds{int16(cell.top - 1), int16(cell.left - 1), int16(cell.bottom + 1), int16(cell.right + 1)};
     (void)SizeWithoutBackup(heap, editor, &bounds, 0);
     t = LabelText(heap, editor);
-    // The text comes from the data space, which the replacement cannot move.
-    std::string copy(text ? text : "", size_t(text ? len : 0));
     (void)TReplaceText(t, copy.data(), int32(copy.size()));
     TSelectText(t, 0, kSelAll);
     oInvalidate(heap, editor, 0);
@@ -288,7 +287,9 @@ extern "C" int32 RefreshCell(ObjHeap heap, int32 table, int32 commit) {
     const int32 n = h && *h ? std::max<int32>(0, (*h)->cnt) : 0;
     std::string text(n ? reinterpret_cast<const char *>((*h)->str) : "", size_t(n));
     void *value = TableValue(heap, table);
-    // An empty text for a cell outside the data stores nothing.
+    // The corner holds no text; an empty text for a cell outside the data
+    // stores nothing.
+    if (row == -1 && column == -1) return 0;
     UPtr slot = value || row == -1 || column == -1 ? TblEltDataPtr(heap, table, value, n) : nullptr;
     if (!slot) return n ? kReplyMemFull : 0;
     int32 len = 0;
