@@ -151,8 +151,19 @@ int32 MakeCellVisible(ObjHeap heap, int32 table, int32 toTopLeft);
 // Returns: reply without 0x800, with the committed cell's bits, 0x1 when
 // the focus arrived, and the index display's reply when it took the focus.
 int32 MoveTableEditCell(ObjHeap heap, int32 table, PathSeg *seg, int32 reply, ActionRec *rec);
-// Doit method (slot 8): the common method, then keys sent to the table and
-// the replies of its index displays. Returns: reply bits.
+// The common Doit method of data display objects for the table: Tab and
+// the other focus codes reaching the table while it holds the key focus
+// leave its highlight alone. Returns: its reply.
+int32 TableCommonDoit(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec);
+// The keyboard's part of the Doit method after the common one replied
+// reply: a key to the table itself (the focus arriving or moving on, the
+// edit cell moved, the other keys to the cell editor, committed at Enter,
+// Finish or a change), and for an index display a new value redisplaying
+// the table and the focus leaving it for the table, the cells or the other
+// display. Returns: the reply with those steps' bits.
+int32 TableKeyReply(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec, int32 reply);
+// Doit method (slot 8): TableCommonDoit, then TableKeyReply. Returns: reply
+// bits.
 int32 StdTableODoitMethod(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec);
 
 // ---- Cell attributes and properties ----

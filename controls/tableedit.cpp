@@ -452,20 +452,30 @@ int32 IndexDisplayReply(ObjHeap heap, int32 table, PathSeg *seg, ActionRec *rec,
 
 }  // namespace
 
-extern "C" int32 StdTableODoitMethod(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec) {
-    const bool key = action == kActText && ActionIsKey(*rec);
+extern "C" int32 TableCommonDoit(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec) {
     // A table moving its edit cell with Tab keeps its highlight.
     const int32 savedIgnoreTab = gIgnoreTab;
-    if (key && IsFocusCode(ActionVKey(*rec)) && HoldsFocus(heap, table)) gIgnoreTab = 1;
+    if (action == kActText && ActionIsKey(*rec) && IsFocusCode(ActionVKey(*rec)) && HoldsFocus(heap, table))
+        gIgnoreTab = 1;
     const int32 reply = DDOODoitMethod(heap, table, seg, action, rec);
     gIgnoreTab = savedIgnoreTab;
-    if (reply & kReplyMemFull) return reply;
+    return reply;
+}
+
+extern "C" int32 TableKeyReply(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec, int32 reply) {
     if (seg->mode == kPathPart) {
         const int32 part = PartAtIndex(heap, table, seg->index);
         if (part && ObjAt(heap, part)->partID == kPartTableIndex)
             return IndexDisplayReply(heap, table, seg, rec, reply);
         return reply;
     }
-    if (seg->mode == kPathSelf && key) return TableKey(heap, table, seg, rec, reply);
+    if (seg->mode == kPathSelf && action == kActText && ActionIsKey(*rec))
+        return TableKey(heap, table, seg, rec, reply);
     return reply;
+}
+
+extern "C" int32 StdTableODoitMethod(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec) {
+    const int32 reply = TableCommonDoit(heap, table, seg, action, rec);
+    if (reply & kReplyMemFull) return reply;
+    return TableKeyReply(heap, table, seg, action, rec, reply);
 }
