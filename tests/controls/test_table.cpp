@@ -30,7 +30,13 @@ using operated::OperatedPanelTest;
 constexpr DColor kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
 // The text of the string whose slot is at slot ("" for none).
-std::string StringAt(const void *slot) { return TypedPanel::StringOf(slot); }
+std::string StringAt(const void *slot) {
+    const UHandle h = slot ? static_cast<const HandleSlot *>(slot)->get() : nullptr;
+    if (!h) return "";
+    int32 n = 0;
+    std::memcpy(&n, *h, 4);
+    return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+}
 // The rows and columns of a two-dimensional array handle.
 std::pair<int32, int32> TableDimsOf(UHandle array) {
     int32 d[2] = {0, 0};
