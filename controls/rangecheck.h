@@ -8,6 +8,7 @@
 // is a run-time routine).
 #pragma once
 
+#include "objects/fpobject.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
@@ -26,6 +27,7 @@ constexpr uint32 kRangeShowsOnPanel = 0x200;  // with 0x100: the state is not sh
 // A data display object's control number, which names it to its VI's range
 // procedure, is the high half of its status word; 0 = none.
 constexpr uint32 kControlNumberShift = 16;
+static_assert((0xFFFFu << kControlNumberShift) == kDDOControlNumberMask);
 
 extern "C" {
 // The range state bits (4 out of range) that the range procedure of the

@@ -293,6 +293,14 @@ extern "C" int32 SetTableSelection(ObjHeap heap, int32 table, const TableSelecti
     return 0x10000;
 }
 
+const void *TableDefaultElement(ObjHeap heap, int32 table) {
+    const ConstTDPtr td = TableArrayTD(heap, table);
+    if (!td || !TablePrivateOf(heap, table)) return nullptr;
+    const ConstTDPtr elt = ArrayElement(td);
+    const int32 at = AlignDatum(elt, TableWord(heap, table, kTableValueAt) + int32(sizeof(TablePrivate)));
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), at, DataSize(elt));
+}
+
 extern "C" UPtr TblEltDataPtr(ObjHeap heap, int32 table, void *value, int32 grow) {
     const int32 row = TableWord(heap, table, kTableCurRowAt), column = TableWord(heap, table, kTableCurColumnAt);
     if (row < -1 || column < -1) {
@@ -319,12 +327,7 @@ extern "C" UPtr TblEltDataPtr(ObjHeap heap, int32 table, void *value, int32 grow
         }
         int32 start[2] = {rows, columns};
         int32 count[2] = {std::max(0, row + 1 - rows), std::max(0, column + 1 - columns)};
-        const void *fill = nullptr;
-        if (pd) {
-            const ConstTDPtr elt = ArrayElement(td);
-            const int32 at = AlignDatum(elt, TableWord(heap, table, kTableValueAt) + int32(sizeof(TablePrivate)));
-            fill = PrivateDataSpan(reinterpret_cast<UHandle>(heap), at, DataSize(elt));
-        }
+        const void *fill = TableDefaultElement(heap, table);
         if (AdjustArray(td, array, start, count, fill) != 0) return nullptr;
         ObjAt(heap, table)->flags = TableFlags(heap, table) | kTableGrew;
         array = TableArrayOf(value);

@@ -10,6 +10,7 @@
 #include "controls/ctlmethods.h"
 #include "graphics/drawport.h"
 #include "objects/actionrec.h"
+#include "objects/objpath.h"
 #include "objects/tabledata.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -122,6 +123,46 @@ int32 StdTableODisplayValMethod(ObjHeap heap, int32 table, const void *oldValue,
 // Draws one cell's string (no erase) when it is visible.
 void TableImmDrawCell(ObjHeap heap, int32 table, int32 row, int32 column);
 
+// ---- Cell editing and keys ----
+
+// Makes (row, column) the edit cell and the current cell and sets the cell
+// editor over it (over rect, else the cell's text rect): the cell's string
+// (the default element outside the data) fully selected, the cell's
+// colours, justification and font. With redrawNow the panel's window is the
+// port meanwhile. Nothing more without an editor.
+void SetStdTableLabel(ObjHeap heap, int32 table, int32 row, int32 column, const Rect *rect, int32 redrawNow);
+// Sets the editor over the edit cell, selects range ({start, end}; null:
+// all), activates it and installs it as the panel's text with the table as
+// its object (the path at gLastPathSeg names the table).
+// Returns: InstallTextObj's error; mgErrArg without an editor.
+int32 SetupTableCellText(ObjHeap heap, int32 table, const Rect *rect, const int32 *range);
+// Commits the editor's text into the edit cell when commit is set or the
+// text was edited (a cell outside the data grows the value; the whole
+// table is redisplayed then); otherwise redraws the cell as displayed.
+// Returns: 8 a data cell changed, 0x10000 a header changed, 0x10 the
+// string could not grow (the cell unchanged), 0 nothing stored.
+int32 RefreshCell(ObjHeap heap, int32 table, int32 commit);
+// Scrolls so that the edit cell is fully visible (toTopLeft: to the top
+// left). Returns: 1 when the top row or left column changed, else 0.
+int32 MakeCellVisible(ObjHeap heap, int32 table, int32 toTopLeft);
+// Moves the edit cell for the key of rec (Tab, Shift-Tab, arrows with
+// Shift, Return, Down with Mk, the focus codes) within the visible cells,
+// or the key focus to or from the index displays; seg names the table.
+// Returns: reply without 0x800, with the committed cell's bits, 0x1 when
+// the focus arrived, and the index display's reply when it took the focus.
+int32 MoveTableEditCell(ObjHeap heap, int32 table, PathSeg *seg, int32 reply, ActionRec *rec);
+// The common Doit method of data display objects for the table: Tab and
+// the other focus codes reaching the table while it holds the key focus
+// leave its highlight alone. Returns: its reply.
+int32 TableCommonDoit(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec);
+// The keyboard's part of the Doit method after the common one replied
+// reply: a key to the table itself (the focus arriving or moving on, the
+// edit cell moved, the other keys to the cell editor, committed at Enter,
+// Finish or a change), and for an index display a new value redisplaying
+// the table and the focus leaving it for the table, the cells or the other
+// display. Returns: the reply with those steps' bits.
+int32 TableKeyReply(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec, int32 reply);
+
 // ---- Mouse ----
 
 // Mouse method: the common one's answer, then for a click on a cell the
@@ -132,13 +173,14 @@ void TableImmDrawCell(ObjHeap heap, int32 table, int32 row, int32 column);
 // cursors of cells, headers and margins; a scroll bar's numbers for its
 // track. Disabled or greyed outside edit mode: kTrackHit.
 int32 StdTableOMouseMethod(ObjHeap heap, int32 table, PanelEvent *ev, PathSeg *seg, ActionRec *rec);
-// Doit method: the common one's reply, and for a track event on a scroll
+// Doit method: TableCommonDoit's reply, and for a track event on a scroll
 // bar the scrolled cells and index display (ending at the mouse up with
 // 0x10000, | 0x20000 when the bar was only invalidated), a value typed into
 // an index display shown as a scroll (8 becomes 0x10000), a content colour
 // change carried to the all-cells background that followed the fill, and
 // for the table's own track events the selection following the mouse with
-// Shift and automatic scrolling (0x1 while tracking goes on).
+// Shift and automatic scrolling (0x1 while tracking goes on),
+// and the keys through TableKeyReply.
 int32 StdTableODoitMethod(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec);
 
 // ---- Cell attributes and properties ----

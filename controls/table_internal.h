@@ -53,3 +53,14 @@ const char *TableSlotText(const void *slot, int32 *len);
 void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value);
 // The cell-attribute list's entries and count.
 TableCellData *TableCellList(TablePrivate *pd, int32 *count);
+// The default element after the private data (the value of cells outside
+// the data); null without private data or array type.
+const void *TableDefaultElement(ObjHeap heap, int32 table);
+// Draws the cell editor's text over the edit cell when the table edits it
+// in its window and the editor lies over the cell.
+void TableDrawCellEditor(ObjHeap heap, int32 table);
+// When the table edits a cell in the key focus: the editor deactivated and
+// its text committed. Returns: RefreshCell's reply; 0 without an edit.
+int32 TableCommitCellEditor(ObjHeap heap, int32 table);
+// The table is the panel's key focus (its installed text object).
+bool TableHoldsFocus(ObjHeap heap, int32 table);

@@ -13,6 +13,7 @@
 #include "objects/dispatch.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
+#include "objects/textentry.h"
 #include "objects/transact.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -334,9 +335,10 @@ void ShowHideTableScrollBar(ObjHeap heap, int32 table, int32 bar, bool show) {
 }
 
 // Commits the cell editor before a change of view while the table holds the
-// key focus. (The editor's text stays with its cell: no editor is set up
-// outside cell editing.)
-void CommitEditor(ObjHeap, int32) {}
+// key focus: the edit ends as at Enter.
+void CommitEditor(ObjHeap heap, int32 table) {
+    if (TableHoldsFocus(heap, table)) (void)EnterText(heap);
+}
 
 // Writes columns (or rows) shown: the frame resized to n columns (rows).
 int32 WriteShown(ObjHeap heap, int32 table, bool rows, int64_t value) {
@@ -509,9 +511,16 @@ extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) 
             const bool colHeaders = (flags & kTableShowColumnHeaders) != 0, rowHeaders = (flags & kTableShowRowHeaders) != 0;
             const int32 row = int32(std::clamp<int64_t>(pair[0], colHeaders ? -1 : 0, INT32_MAX));
             const int32 column = int32(std::clamp<int64_t>(pair[1], rowHeaders && row != -1 ? -1 : 0, INT32_MAX));
+            // A cell being edited is committed before the edit moves on.
+            int32 reply = 0;
+            if (row != TableWord(heap, table, kTableEditRowAt) || column != TableWord(heap, table, kTableEditColumnAt))
+                reply = TableCommitCellEditor(heap, table);
             SetTableWord(heap, table, kTableEditRowAt, row);
             SetTableWord(heap, table, kTableEditColumnAt, column);
-            return 0;
+            if (MakeCellVisible(heap, table, 0)) reply |= TablePropertyRedraw(heap, table, DrawNow(p), p);
+            if (TableHoldsFocus(heap, table) && SetupTableCellText(heap, table, nullptr, nullptr) != mgNoErr)
+                reply |= kReplyMemFull;
+            return reply;
         }
         case kPropTopLeft: {
             if (!PairAccess(p, tdUInt32, now.topRow, now.leftColumn, pair)) return 0;

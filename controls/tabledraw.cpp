@@ -172,6 +172,7 @@ extern "C" void StdTableImmDraw(ObjHeap heap, int32 table, const void *oldValue,
         textTop = textBottom + (row == -1 ? 5 : 3);
         row = row == -1 ? top : row + 1;
     }
+    TableDrawCellEditor(heap, table);
 }
 
 void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value) {
@@ -271,4 +272,5 @@ extern "C" void TableImmDrawCell(ObjHeap heap, int32 table, int32 row, int32 col
     const char *text = TableSlotText(value ? TblEltDataPtr(heap, table, value, 0) : nullptr, &len);
     if (text) TBox(&r, (cd.style & kJustifyMask) | kCellTextMode, text, len, FontId(cd.font), &colours);
     if ((TableFlags(heap, table) & kFPObjGreyed) || gDisplayToGrayedDDO) DGrayOutRect(&r, TableFillColor(heap, table));
+    TableDrawCellEditor(heap, table);
 }

@@ -239,15 +239,8 @@ int32 PartDoit(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec 
     if (seg->index < 0 || seg->index >= ListCount(heap, list)) return reply;
     const int32 part = ListEntry(heap, list, seg->index);
     const int32 id = ObjAt(heap, part)->partID;
-    if (id == kPartTableIndex) {
-        // The display's value is the first row or column itself.
-        if (reply & kReplyValueChanged) {
-            Redisplay(heap, table);
-            reply = (reply & ~kReplyValueChanged) | kReplyRedrawObject;
-        }
-        if (reply & kReplyLeaveAggregate) return LeaveAggWithTab(heap, table, seg, reply);
-        return reply;
-    }
+    // The display's value is the first row or column itself.
+    if (id == kPartTableIndex) return TableKeyReply(heap, table, seg, action, rec, reply);
     if ((id == kPartTableHScroll || id == kPartTableVScroll) && action == kActTrack)
         return TrackBar(heap, table, part, rec, reply);
     if (id == kPartContent && action == kActColor && reply == kReplyVIModified &&
@@ -373,11 +366,11 @@ extern "C" int32 StdTableODoitMethod(ObjHeap heap, int32 table, PathSeg *seg, in
         LookupTableCellData(heap, table, &all);
         allCellsFollowedFill = DColor(all.backColor) == TableFillColor(heap, table);
     }
-    const int32 reply = DDOODoitMethod(heap, table, seg, action, rec);
+    const int32 reply = TableCommonDoit(heap, table, seg, action, rec);
     if (reply == kReplyMemFull || !SegNamesObject(seg, table, kDPGroupDDO)) return reply;
     if (seg->mode == kPathPart) return PartDoit(heap, table, seg, action, rec, reply, allCellsFollowedFill);
     if (seg->mode != kPathSelf) return reply;
     if (action == kActTrack) return TrackSelf(heap, table, rec, reply);
     if (action == kActPopUp && (reply & kReplyValueChanged)) Redisplay(heap, table);
-    return reply;
+    return TableKeyReply(heap, table, seg, action, rec, reply);
 }

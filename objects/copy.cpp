@@ -168,6 +168,7 @@ int32 DDOCopy(ObjHeap src, int32 object, ObjHeap dst, const Point *delta, int32 
     ObjAt(dst, copy)->parts = 0;
     ObjAt<DDORec>(dst, copy)->typeID = 0;
     ObjAt(dst, copy)->owner = 0;
+    ObjAt<DDORec>(dst, copy)->status = uint32(ObjAt<DDORec>(dst, copy)->status) & ~kDDOControlNumberMask;
 
     bool missing = false;
     if (description && (AZHandToHand(&description) || !description)) missing = true;

@@ -159,6 +159,10 @@ struct DDORec {
     be32 typeID;               // the control's data type
 };
 static_assert(sizeof(DDORec) == 40 && alignof(DDORec) == 1);
+// The high half of a data display object's status word: its control
+// number, which names it to its VI's range procedure (0 none). A copy is
+// another control, which its VI's code does not know yet.
+constexpr uint32 kDDOControlNumberMask = 0xFFFF0000u;
 static_assert(offsetof(DDORec, description) == 28 && offsetof(DDORec, typeID) == 36);
 
 // A Cluster (class 83), also the base of the panel root.

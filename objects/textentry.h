@@ -8,6 +8,7 @@
 #pragma once
 
 #include "objects/actionrec.h"
+#include "objects/bounds.h"
 #include "objects/dispatch.h"
 #include "objects/objpath.h"
 #include "platform/hooktable.h"
@@ -17,6 +18,7 @@
 #include "windows/eventq.h"
 #include "windows/fontmgr.h"
 #include "windows/textrec.h"
+#include "windows/windupdate.h"
 
 // ---- Names ----
 
@@ -26,6 +28,26 @@ constexpr uint32 kTextPartClickEdits = 0x100000;   // a click starts text entry 
 constexpr uint32 kTextPartReturnEnds = 0x200000;   // a typed line feed ends the entry like Enter
 constexpr uint32 kTextPartReportsEach = 0x400000;  // every change is reported at once (reply 0x40)
 constexpr uint32 kTextPartChanged = 0x20000000;    // the text changed since it was installed
+
+// The panel's open window as the current port for the scope; nothing when
+// the panel has none.
+class TextWindowPort {
+public:
+    explicit TextWindowPort(ObjHeap heap) : window_(ListedPanelWindow(heap)) {
+        if (window_) WSetup(window_, &save_);
+    }
+    ~TextWindowPort() {
+        if (window_) WRestore(&save_);
+    }
+    TextWindowPort(const TextWindowPort &) = delete;
+    TextWindowPort &operator=(const TextWindowPort &) = delete;
+    bool open() const { return window_ != nullptr; }
+    WindHandle window() const { return window_; }
+
+private:
+    WindHandle window_;
+    WPortSave save_{};
+};
 
 // ---- What the keyboard code asks of the layers above ----
 

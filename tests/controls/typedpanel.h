@@ -116,6 +116,15 @@ public:
         std::memcpy(*h + 4, s.data(), s.size());
     }
 
+    // The text of the string whose handle slot is at slot ("" for none).
+    static std::string StringOf(const void *slot) {
+        const UHandle h = slot ? static_cast<const HandleSlot *>(slot)->get() : nullptr;
+        if (!h) return "";
+        int32 n = 0;
+        std::memcpy(&n, *h, 4);
+        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+    }
+
     // A part of the control with a text record over its bounds.
     int32 TextPart(int32 owner, int32 partID, Rect r, DpID cls = kClassLabel) {
         const int32 label = p.Part(owner, cls, partID);

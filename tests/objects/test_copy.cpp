@@ -301,6 +301,17 @@ TEST(Copy, ADescriptionIsDuplicated) {
     AZDisposeHandle(text);
 }
 
+// A copied control keeps its status bits but not its control number: the
+// range procedure of its VI's code knows only the original.
+TEST(Copy, AControlNumberIsNotCopied) {
+    CopyPanels c;
+    const int32 ddo = c.src.New(kClassDDO);
+    ObjAt<DDORec>(c.src.heap, ddo)->status = (7u << 16) | 0x1E4;
+    ASSERT_EQ(c.Copy(ddo), 0);
+    EXPECT_EQ(uint32(ObjAt<DDORec>(c.dst.heap, c.CopyOf(ddo))->status), 0x1E4u);
+    EXPECT_EQ(uint32(ObjAt<DDORec>(c.src.heap, ddo)->status), (7u << 16) | 0x1E4);
+}
+
 // ---- Rings ----
 
 // A ring with n texts and m pictures: its texts part holds "a", "b", ...;
