@@ -382,7 +382,8 @@ extern "C" MgErr FGetEOF(File f, int32 *size) {
     // A regular file's size in one request; other kinds by seeking to their
     // end and back.
     struct stat st;
-    if (fsys::Fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fsys::Fstat(f->fd, &st) != 0) return ErrnoErr();
+    if (S_ISREG(st.st_mode)) {
         if (st.st_size > INT32_MAX) return FErrnoToMgErr(EOVERFLOW);
         *size = int32(st.st_size);
         return mgNoErr;

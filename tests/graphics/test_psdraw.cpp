@@ -753,7 +753,7 @@ TEST_F(PSPage, AFullDiskEndsThePageWithPrintError35AndWritesNoMore) {
 
 TEST_F(PSPage, AFileWhoseSizeCannotBeReadWritesNothing) {
     MakePage();
-    FSysFailNth(1, EIO, kSysLseek);
+    FSysFailNth(1, EIO, kSysFstat);
     const std::string lines = DebugLinesOf([&] { PSOpen(page_); });
     FSysDisarm();
     EXPECT_TRUE(FSysFaultHappened(nullptr));

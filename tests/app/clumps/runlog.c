@@ -1,9 +1,7 @@
 /* Code of RunLog.vi (tests/app/vi/runlog.qbvi), made into a code block by
  * the clump-code tool: each run counts itself into the field count, shows
- * the count in the numeric indicator and ends through SubVIFinish, as
- * compiled code ends a run: the VI logs at completion, so SubVIFinish hands
- * the logging to the user-interface thread, which then queues the VI's
- * entry element; that element ends the run. */
+ * the count in the numeric indicator and ends; the VI logs at completion,
+ * which the end of the top-level run does on the user-interface thread. */
 #include "clump.h"
 #include "runlog_offsets.h"
 
@@ -21,16 +19,7 @@ QBCodeAddr Start(QE *qe) {
     double value = ++QB_FIELD(double, ds, QBVI_count);
     WriteDCOTransferData(ds, QBVI_runs_dco, QB_DCO_REC(ds, runs), QB_DCO_OPERAND(ds, runs), &value,
                          (int32_t)sizeof value, 1, QB_DCO_TO_DISPLAY);
-    /* The entry element, once queued, ends the run where the own element
-     * would have: at the C routine's last phase. */
-    QE *entry = QBEntryQE(ds);
-    QB_FIELD(DataSpace *, entry, QB_QE_ds) = ds;
-    QB_FIELD(EC *, entry, QB_QE_ec) = QB_FIELD(EC *, qe, QB_QE_ec);
-    QB_FIELD(int32_t, entry, QB_QE_runPhase) = 4;
-    QB_FIELD(QBCodeAddr, entry, QB_QE_resume) = QB_FIELD(QBCodeAddr, ds, QBVI_skid);
-    QBLeaveOwnEntry(ds, qe);
-    if (SubVIFinish(ds)) return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
-    return 0;
+    return QBEndOwnRun(ds, qe, QBVI_skid);
 }
 
 void QBInitCodePtrs(DataSpace *ds) {
