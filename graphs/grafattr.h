@@ -60,11 +60,6 @@ enum ColorScaleInfoItem : int32 {
     kColorScaleInfoRest,
 };
 
-// The autoscale flags of a graph object, one per axis.
-constexpr uint32 kGraphAutoscaleX = 0x200000;
-constexpr uint32 kGraphAutoscaleY = 0x400000;
-constexpr uint32 kGraphAutoscaleColor = 0x80000000;
-
 extern "C" {
 // 1 when the scale's displayed values run against the usual direction:
 // leftward on a horizontal scale, downward on a vertical one, counter to
