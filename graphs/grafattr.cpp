@@ -5,8 +5,10 @@
 #include "graphs/grafattr.h"
 
 #include <cstring>
+#include <vector>
 
-#include "controls/attr_internal.h"
+#include "graphs/grafattr_internal.h"
+
 #include "controls/operate.h"
 #include "controls/slidemouse.h"
 #include "graphs/graph.h"
@@ -164,25 +166,6 @@ bool CollectColor(AttrParams *p, int32 item, const AttrValue &v, bool axis, Slot
 
 // ---- Values ----
 
-bool Is64Bit(const AttrValue &v) {
-    const int32 code = TDTypeCode(v.TD());
-    return code == tdInt64 || code == tdUInt64;
-}
-
-// A float64 value of the node; 64-bit integers convert here, away from
-// ConvertNum.
-bool GetF64(AttrParams *p, const AttrValue &v, float64 *out) {
-    if (Is64Bit(v)) return *out = NumToDouble(TDTypeCode(v.TD()), v.data), true;
-    return AttrGetNum(p, v, tdFloat64, out);
-}
-
-bool PutF64(AttrParams *p, const AttrValue &v, float64 x) {
-    if (!Is64Bit(v)) return AttrPutNum(p, v, tdFloat64, &x);
-    if (TDTypeCode(v.TD()) == tdInt64) StoreNum(v.data, RoundToInt<int64_t>(x));
-    else StoreNum(v.data, RoundToInt<uint64_t>(x));
-    return true;
-}
-
 bool PutI16(AttrParams *p, const AttrValue &v, int16 n) { return AttrPutNum(p, v, tdInt16, &n); }
 
 bool Finite(float64 x) { return ClassifyFloatNumber(&x, numFloat64) == floatFinite; }
@@ -241,9 +224,9 @@ void ReadScaleSlots(ObjHeap heap, int32 scale, const ScaleData &s, const Slots &
     if (in.has[kSlotPrecision]) PutI16(p, in.v[kSlotPrecision], digits);
     float64 lower, upper;
     ScaleDisplayLimits(&s, &lower, &upper);
-    if (in.has[kSlotMinimum]) PutF64(p, in.v[kSlotMinimum], lower);
-    if (in.has[kSlotMaximum]) PutF64(p, in.v[kSlotMaximum], upper);
-    if (in.has[kSlotIncrement]) PutF64(p, in.v[kSlotIncrement], DisplayedIncrement(s));
+    if (in.has[kSlotMinimum]) AttrPutF64(p, in.v[kSlotMinimum], lower);
+    if (in.has[kSlotMaximum]) AttrPutF64(p, in.v[kSlotMaximum], upper);
+    if (in.has[kSlotIncrement]) AttrPutF64(p, in.v[kSlotIncrement], DisplayedIncrement(s));
     if (in.has[kSlotInverted]) AttrPutBool(p, in.v[kSlotInverted], ScaleIsInverted(&s, flags) != 0);
     if (in.has[kSlotMapping]) PutI16(p, in.v[kSlotMapping], s.mapping);
     if (in.has[kSlotInteractive]) AttrPutBool(p, in.v[kSlotInteractive], !(flags & kScaleNotInteractive));
@@ -299,11 +282,11 @@ int32 WriteRange(ObjHeap heap, int32 scale, AttrParams *p, const Slots &in) {
     if (hasMin || hasMax) {
         float64 x = 0;
         if (hasMin) {
-            if (!GetF64(p, in.v[kSlotMinimum], &x)) return 0;
+            if (!AttrGetF64(p, in.v[kSlotMinimum], &x)) return 0;
             if (Finite(x)) lower = x;
         }
         if (hasMax) {
-            if (!GetF64(p, in.v[kSlotMaximum], &x)) return 0;
+            if (!AttrGetF64(p, in.v[kSlotMaximum], &x)) return 0;
             if (Finite(x)) upper = x;
         }
         PushOtherLimit(hasMin && !hasMax, hasMax && !hasMin, &lower, &upper);
@@ -313,7 +296,7 @@ int32 WriteRange(ObjHeap heap, int32 scale, AttrParams *p, const Slots &in) {
     }
     if (in.has[kSlotIncrement]) {
         float64 inc = 0;
-        if (!GetF64(p, in.v[kSlotIncrement], &inc)) return reply;
+        if (!AttrGetF64(p, in.v[kSlotIncrement], &inc)) return reply;
         s = Record(heap, scale);
         if (inc != DisplayedIncrement(s) && (Flags(heap, scale) & kScaleAnyLabels)) {
             ScaleDisplayLimits(&s, &lower, &upper);
@@ -378,8 +361,8 @@ void ReadAxisSlots(ObjHeap heap, int32 graph, int32 partID, int32 scale, const S
                    AttrParams *p) {
     if (in.has[kSlotAutoscale])
         AttrPutI32(p, in.v[kSlotAutoscale], (Flags(heap, graph) & AutoscaleFlag(partID)) ? 2 : 0);
-    if (in.has[kSlotOffset]) PutF64(p, in.v[kSlotOffset], s.off);
-    if (in.has[kSlotMultiplier]) PutF64(p, in.v[kSlotMultiplier], s.mult);
+    if (in.has[kSlotOffset]) AttrPutF64(p, in.v[kSlotOffset], s.off);
+    if (in.has[kSlotMultiplier]) AttrPutF64(p, in.v[kSlotMultiplier], s.mult);
     ReadScaleSlots(heap, scale, s, in, p);
 }
 
@@ -417,11 +400,11 @@ int32 WriteScaling(ObjHeap heap, int32 scale, AttrParams *p, const Slots &in) {
     ScaleData s = Record(heap, scale);
     float64 off = s.off, mult = s.mult, x = 0;
     if (in.has[kSlotOffset]) {
-        if (!GetF64(p, in.v[kSlotOffset], &x)) return 0;
+        if (!AttrGetF64(p, in.v[kSlotOffset], &x)) return 0;
         if (Finite(x)) off = x;
     }
     if (in.has[kSlotMultiplier]) {
-        if (!GetF64(p, in.v[kSlotMultiplier], &x)) return 0;
+        if (!AttrGetF64(p, in.v[kSlotMultiplier], &x)) return 0;
         if (Finite(x) && x != 0) mult = x;
     }
     if (off == s.off && mult == s.mult) return 0;
@@ -486,7 +469,7 @@ int32 ReadMarkers(AttrParams *p, const ScaleData &s, const AttrValue &v) {
         std::memcpy(&colour, e + 8, 4);
         AttrValue m[2];
         if (!AttrElements(p, AttrArrayValue(v, a, i), 2, m)) return 0;
-        PutF64(p, m[0], value);
+        AttrPutF64(p, m[0], value);
         AttrPutU32(p, m[1], colour);
     }
     return 0;
@@ -531,7 +514,7 @@ bool WrittenMarkers(AttrParams *p, const AttrValue &v, std::vector<Marker> *out)
     for (int32 i = 0; i < a.count; i++) {
         AttrValue m[2];
         Marker k{};
-        if (!AttrElements(p, AttrArrayValue(v, a, i), 2, m) || !GetF64(p, m[0], &k.value) ||
+        if (!AttrElements(p, AttrArrayValue(v, a, i), 2, m) || !AttrGetF64(p, m[0], &k.value) ||
             !AttrGetU32(p, m[1], &k.colour))
             return false;
         k.colour &= kDColorMask;
@@ -615,6 +598,27 @@ int32 WriteColorSlots(ObjHeap heap, int32 owner, int32 partID, int32 scale, cons
 }
 
 }  // namespace
+
+namespace {
+
+bool Is64Bit(const AttrValue &v) {
+    const int32 code = TDTypeCode(v.TD());
+    return code == tdInt64 || code == tdUInt64;
+}
+
+}  // namespace
+
+bool AttrGetF64(AttrParams *p, const AttrValue &v, float64 *out) {
+    if (Is64Bit(v)) return *out = NumToDouble(TDTypeCode(v.TD()), v.data), true;
+    return AttrGetNum(p, v, tdFloat64, out);
+}
+
+bool AttrPutF64(AttrParams *p, const AttrValue &v, float64 x) {
+    if (!Is64Bit(v)) return AttrPutNum(p, v, tdFloat64, &x);
+    if (TDTypeCode(v.TD()) == tdInt64) StoreNum(v.data, RoundToInt<int64_t>(x));
+    else StoreNum(v.data, RoundToInt<uint64_t>(x));
+    return true;
+}
 
 extern "C" int32 ScaleIsInverted(const ScaleData *s, uint32 flags) {
     int32 r;

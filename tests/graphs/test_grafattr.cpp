@@ -31,6 +31,7 @@
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/graphs/propvalue.h"
 #include "tests/types/typestest.h"
 
 QB_PLATFORM_TESTS(memory);
@@ -38,71 +39,6 @@ QB_PLATFORM_TESTS(memory);
 namespace {
 
 constexpr float64 kNaN = std::numeric_limits<float64>::quiet_NaN();
-
-// One property value: its descriptor in a handle of its own and its data,
-// handles inside the data freed at the end.
-class Value {
-public:
-    explicit Value(const char *notation) : td_(TD(notation)) {
-        map_ = DSNewHandle(int32(td_.size()));
-        std::memcpy(*map_, td_.data(), td_.size());
-        data_.assign(size_t(DataSize(td_.data())) + 8, 0);
-    }
-    ~Value() {
-        DeflateData(td_.data(), Data(), Data() + DataSize(td_.data()));
-        DSDisposeHandle(map_);
-    }
-    Value(const Value &) = delete;
-    Value &operator=(const Value &) = delete;
-
-    // The access block for this value: read, or write (drawn at once when
-    // drawNow), with the path hidden when hidden.
-    AttrParams Block(int32 read, int32 drawNow = 0, int32 hidden = 0) {
-        AttrParams p{};
-        p.typeMap = map_;
-        p.read = read;
-        p.last = drawNow;
-        p.data = Data();
-        p.hidden = hidden;
-        return p;
-    }
-    uint8 *Data() { return data_.data(); }
-    template <typename T>
-    T At(int32 offset) const {
-        T v;
-        std::memcpy(&v, data_.data() + offset, sizeof v);
-        return v;
-    }
-    template <typename T>
-    void Put(int32 offset, T v) {
-        std::memcpy(data_.data() + offset, &v, sizeof v);
-    }
-    UHandle Array() const {
-        UHandle h;
-        uint32 slot;
-        std::memcpy(&slot, data_.data(), 4);
-        h = reinterpret_cast<UHandle>(uintptr_t(slot));
-        return h;
-    }
-
-private:
-    Bytes td_;
-    UHandle map_ = nullptr;
-    std::vector<uint8> data_;
-};
-
-// The data offsets of the leaves (non-cluster members) of a cluster
-// descriptor, in order, from base.
-void LeafOffsets(ConstTDPtr td, int32 base, std::vector<int32> *out) {
-    int32 at = 0;
-    for (int32 i = 0; i < TDReadI16(td, 4); i++) {
-        ConstTDPtr e = NthTDPtr(td, i);
-        at = AlignDatum(e, at);
-        if (TDTypeCode(e) == tdCluster) LeafOffsets(e, base + at, out);
-        else out->push_back(base + at);
-        at += DataSize(e);
-    }
-}
 
 // A graph with an X scale (horizontal, 0..10 over pixels 100..300) and a Y
 // scale (vertical, 0..10 over 110..10), and a colour ramp's scale (part 17,
@@ -167,13 +103,13 @@ protected:
     uint32 Flags(int32 object) { return ObjAt(p.heap, object)->flags; }
 
     // The X axis's item read into a fresh value of the notation.
-    int32 ReadAxis(int32 item, Value &v) {
+    int32 ReadAxis(int32 item, PropValue &v) {
         AttrParams b = v.Block(1);
         const int32 reply = ReadGraphScaleInfo(p.heap, graph, item, &b, kPartXScale, 0);
         EXPECT_EQ(b.err, 0);
         return reply;
     }
-    int32 WriteAxis(int32 item, Value &v, int32 hidden = 0) {
+    int32 WriteAxis(int32 item, PropValue &v, int32 hidden = 0) {
         AttrParams b = v.Block(0, 0, hidden);
         const int32 reply = WriteGraphScaleInfo(p.heap, graph, item, &b, kPartXScale, 0);
         EXPECT_EQ(b.err, 0);
@@ -181,7 +117,7 @@ protected:
     }
     // The X axis's range read back as displayed.
     std::pair<float64, float64> Range() {
-        Value r("{dbl, dbl, dbl}");
+        PropValue r("{dbl, dbl, dbl}");
         ReadAxis(kAxisInfoScaleItems + kScaleInfoRange - 1, r);
         return {r.At<float64>(0), r.At<float64>(8)};
     }
@@ -218,7 +154,7 @@ TEST_F(GrafAttrTest, LimitsWrittenAlone) {
     };
     for (const Case &c : cases) {
         Set(xScale, c.min, c.max);
-        Value v("dbl");
+        PropValue v("dbl");
         v.Put<float64>(0, c.value);
         EXPECT_EQ(WriteAxis(c.item, v), c.reply) << c.min << ".." << c.max << " item " << c.item << " " << c.value;
         const auto [lower, upper] = Range();
@@ -231,12 +167,12 @@ TEST_F(GrafAttrTest, LimitsWrittenAlone) {
 // limits read back rounded, written ones taken.
 TEST_F(GrafAttrTest, SixtyFourBitLimits) {
     Set(xScale, 0.4, 7.6);
-    Value r("{i64, i64, u64}");
+    PropValue r("{i64, i64, u64}");
     ReadAxis(kAxisInfoScaleItems + kScaleInfoRange - 1, r);
     EXPECT_EQ(r.At<int64_t>(0), 0);
     EXPECT_EQ(r.At<int64_t>(8), 8);
     EXPECT_EQ(r.At<uint64_t>(16), 1u);
-    Value w("i64");
+    PropValue w("i64");
     w.Put<int64_t>(0, -3);
     EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoMinimum - 1, w), 0x20200);
     EXPECT_EQ(Range().first, -3);
@@ -248,7 +184,7 @@ TEST_F(GrafAttrTest, OffsetAndMultiplier) {
     auto [lower, upper] = Range();
     EXPECT_EQ(lower, -10);
     EXPECT_EQ(upper, 0);
-    Value scaling("{dbl, dbl}");
+    PropValue scaling("{dbl, dbl}");
     ReadAxis(kAxisInfoScaling, scaling);
     EXPECT_EQ(scaling.At<float64>(0), 0);
     EXPECT_EQ(scaling.At<float64>(8), -1);
@@ -264,7 +200,7 @@ TEST_F(GrafAttrTest, OffsetAndMultiplier) {
         {5, 2, 0, 5, 2},
     };
     for (const Case &c : cases) {
-        Value v("{dbl, dbl}");
+        PropValue v("{dbl, dbl}");
         v.Put<float64>(0, c.offset);
         v.Put<float64>(8, c.mult);
         EXPECT_EQ(WriteAxis(kAxisInfoScaling, v), c.reply) << c.offset << " " << c.mult;
@@ -299,11 +235,11 @@ TEST_F(GrafAttrTest, Inverted) {
         {kPartYScale, 1, 0x20200, 1, 10},
     };
     for (const Case &c : cases) {
-        Value v("bool");
+        PropValue v("bool");
         v.Put<uint8>(0, c.write);
         AttrParams b = v.Block(0);
         EXPECT_EQ(WriteGraphScaleInfo(p.heap, graph, kInverted, &b, c.scale, 0), c.reply) << c.scale << " " << int(c.write);
-        Value r("bool");
+        PropValue r("bool");
         AttrParams rb = r.Block(1);
         ReadGraphScaleInfo(p.heap, graph, kInverted, &rb, c.scale, 0);
         EXPECT_EQ(r.At<uint8>(0), c.after) << c.scale;
@@ -315,26 +251,26 @@ TEST_F(GrafAttrTest, Inverted) {
 // mapping values other than 0 and 1, a style outside 1..9, a value of
 // another kind (refused with the block's error).
 TEST_F(GrafAttrTest, ValuesThatCannotBeTaken) {
-    Value inc("dbl");
+    PropValue inc("dbl");
     inc.Put<float64>(0, 2);
     EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoIncrement - 1, inc), 0);
     EXPECT_EQ(Get(xScale).inc, 1);
-    Value mapping("i16");
+    PropValue mapping("i16");
     mapping.Put<int16>(0, 2);
     EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoMapping - 1, mapping), 0);
     EXPECT_EQ(Get(xScale).mapping, 0);
-    Value style("u8");
+    PropValue style("u8");
     style.Put<uint8>(0, 9);
     const uint32 flags = Flags(xScale);
     EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoStyle - 1, style), 0);
     EXPECT_EQ(Flags(xScale), flags);
-    Value text("string");
+    PropValue text("string");
     AttrParams b = text.Block(0);
     EXPECT_EQ(WriteGraphScaleInfo(p.heap, graph, kAxisInfoScaleItems + kScaleInfoMinimum - 1, &b, kPartXScale, 0), 0);
     EXPECT_NE(b.err, 0);
     EXPECT_EQ(Get(xScale).min, 0);
     // A part the graph does not have: nothing read or written.
-    Value none("dbl");
+    PropValue none("dbl");
     none.Put<float64>(0, 42);
     AttrParams nb = none.Block(1);
     EXPECT_EQ(ReadGraphScaleInfo(p.heap, graph, kAxisInfoOffset, &nb, kPartColourScale, 0), 0);
@@ -344,13 +280,13 @@ TEST_F(GrafAttrTest, ValuesThatCannotBeTaken) {
 // The interactive item sets and clears the scale's flag 0x1 without a
 // reply; the whole scale cluster reads every member in order.
 TEST_F(GrafAttrTest, WholeScaleClusterAndInteractive) {
-    Value off("bool");
+    PropValue off("bool");
     off.Put<uint8>(0, 0);
     EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoInteractive - 1, off), 0);
     EXPECT_NE(Flags(xScale) & kScaleNotInteractive, 0u);
     Set(xScale, 2, 8);
     const char *kAxis = "{i32, {dbl, dbl}, u8, {u8, u8}, {dbl, dbl, dbl}, bool, u8, bool}";
-    Value whole(kAxis);
+    PropValue whole(kAxis);
     std::vector<int32> at;
     const Bytes td = TD(kAxis);
     LeafOffsets(td.data(), 0, &at);
@@ -385,13 +321,13 @@ TEST_F(GrafAttrTest, Autoscale) {
         {-1, 1, kGraphAutoscaleY},
     };
     for (const Case &c : cases) {
-        Value v("i32");
+        PropValue v("i32");
         v.Put<int32>(0, c.value);
         WriteAxis(kAxisInfoAutoscale, v, c.hidden);
         EXPECT_EQ(Flags(graph) & (kGraphAutoscaleX | kGraphAutoscaleY | kGraphAutoscaleZ | kGraphInteractiveChange),
                   c.flags)
             << c.value;
-        Value r("i32");
+        PropValue r("i32");
         ReadAxis(kAxisInfoAutoscale, r);
         EXPECT_EQ(r.At<int32>(0), (c.flags & kGraphAutoscaleX) ? 2 : 0) << c.value;
     }
@@ -400,12 +336,12 @@ TEST_F(GrafAttrTest, Autoscale) {
 // The scale items of a control's scale reach the graphs layer through the
 // controls' property services as GraphInstallServices registers them.
 TEST_F(GrafAttrTest, ControlScalesThroughTheRegisteredServices) {
-    Value v("dbl");
+    PropValue v("dbl");
     v.Put<float64>(0, 50);
     AttrParams b = v.Block(0);
     EXPECT_EQ(gAttrServices.writeScaleInfo(p.heap, ramp, kPartScale, 0, kScaleInfoMaximum, &b), 0x20280);
     EXPECT_EQ(Get(rampScale).max, 50);
-    Value r("{dbl, dbl, dbl}");
+    PropValue r("{dbl, dbl, dbl}");
     AttrParams rb = r.Block(1);
     EXPECT_EQ(gAttrServices.readScaleInfo(p.heap, ramp, kPartScale, 0, kScaleInfoRange, &rb), 0);
     EXPECT_EQ(r.At<float64>(0), 0);
@@ -416,12 +352,12 @@ TEST_F(GrafAttrTest, ControlScalesThroughTheRegisteredServices) {
 // entry or none still leaves two markers, the missing one at a limit, and
 // the limits follow the markers.
 TEST_F(GrafAttrTest, ColourScaleColoursAndMarkers) {
-    Value low("u32");
+    PropValue low("u32");
     low.Put<uint32>(0, 0xFF123456);
     AttrParams b = low.Block(0);
     EXPECT_EQ(gAttrServices.writeColorScaleInfo(p.heap, ramp, kPartScale, 0, kColorScaleInfoLowColor, &b), 0);
     EXPECT_EQ(Get(rampScale).lowColor, 0x123456u);
-    Value lowBack("u32");
+    PropValue lowBack("u32");
     AttrParams lb = lowBack.Block(1);
     gAttrServices.readColorScaleInfo(p.heap, ramp, kPartScale, 0, kColorScaleInfoLowColor, &lb);
     EXPECT_EQ(lowBack.At<uint32>(0), 0x123456u);
@@ -438,7 +374,7 @@ TEST_F(GrafAttrTest, ColourScaleColoursAndMarkers) {
     };
     for (const Case &c : cases) {
         Set(rampScale, 0, 100);
-        Value v("[]{dbl, u32}");
+        PropValue v("[]{dbl, u32}");
         const Bytes elt = TD("{dbl, u32}");
         const int32 size = DataSize(elt.data()), first = AlignDatum(elt.data(), 4);
         UHandle h = DSNewHClr(int32(first + size * int32(c.written.size())));
@@ -452,7 +388,7 @@ TEST_F(GrafAttrTest, ColourScaleColoursAndMarkers) {
         AttrParams wb = v.Block(0);
         EXPECT_EQ(gAttrServices.writeColorScaleInfo(p.heap, ramp, kPartScale, 0, kColorScaleInfoMarkers, &wb), 0);
         EXPECT_EQ(wb.err, 0);
-        Value r("[]{dbl, u32}");
+        PropValue r("[]{dbl, u32}");
         AttrParams rb = r.Block(1);
         EXPECT_EQ(gAttrServices.readColorScaleInfo(p.heap, ramp, kPartScale, 0, kColorScaleInfoMarkers, &rb), 0);
         UHandle got = r.Array();
@@ -472,7 +408,7 @@ TEST_F(GrafAttrTest, ColourScaleColoursAndMarkers) {
         EXPECT_EQ(Get(rampScale).max, c.max) << n;
     }
     // Only part ids 17 and 68 are colour scales.
-    Value other("u32");
+    PropValue other("u32");
     AttrParams ob = other.Block(1);
     other.Put<uint32>(0, 7);
     EXPECT_EQ(ReadColorScaleInfo(p.heap, graph, kPartXScale, 0, kColorScaleInfoLowColor, &ob), 0);
