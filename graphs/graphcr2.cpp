@@ -81,17 +81,8 @@ int32 SetName(uint8 *rec, const std::string &name) {
 
 int32 PrivateData(ObjHeap heap, int32 graph) { return ObjField<be32>(heap, graph, kGraphValueAt); }
 
-struct Cursors {
-    UPtr first = nullptr;
-    int32 count = 0;
-    UPtr At(int32 i) const { return first && i >= 0 && i < count ? first + i * CursorRecordSize() : nullptr; }
-};
-Cursors CursorsOf(ObjHeap heap, int32 graph) {
-    Cursors c;
-    c.first = GetFirstCursorPtr(heap, PrivateData(heap, graph), &c.count);
-    if (!c.first) c.count = 0;
-    return c;
-}
+using Cursors = GraphCursors;
+Cursors CursorsOf(ObjHeap heap, int32 graph) { return GraphCursorsOf(heap, graph); }
 
 // ---- Slots: one per leaf item 2..13 ----
 

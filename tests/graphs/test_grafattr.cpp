@@ -31,7 +31,7 @@
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
-#include "tests/graphs/propvalue.h"
+#include "tests/controls/propvalue.h"
 #include "tests/types/typestest.h"
 
 QB_PLATFORM_TESTS(memory);

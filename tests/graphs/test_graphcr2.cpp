@@ -21,7 +21,7 @@
 #include "types/tdtable.h"
 #include "tests/graphs/graphsregistered.h"
 #include "tests/graphs/linearscale.h"
-#include "tests/graphs/propvalue.h"
+#include "tests/controls/propvalue.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"

@@ -1,4 +1,4 @@
-// For the graphs layer's property tests: one property value with its own
+// For the property tests of controls and graphs: one property value with its own
 // descriptor (in the compact notation) and data, the access block that
 // reads or writes it, and the data offsets of a cluster's leaves.
 #pragma once
@@ -39,7 +39,9 @@ public:
         p.hidden = hidden;
         return p;
     }
+    UHandle Map() const { return map_; }
     uint8 *Data() { return data_.data(); }
+    const uint8 *Data() const { return data_.data(); }
     template <typename T>
     T At(int32 offset) const {
         T v;
@@ -50,13 +52,8 @@ public:
     void Put(int32 offset, T v) {
         std::memcpy(data_.data() + offset, &v, sizeof v);
     }
-    UHandle Array() const {
-        UHandle h;
-        uint32 slot;
-        std::memcpy(&slot, data_.data(), 4);
-        h = reinterpret_cast<UHandle>(uintptr_t(slot));
-        return h;
-    }
+    // The handle of an array or string value.
+    UHandle Array() const { return LoadHandleSlot(Data()); }
 
 private:
     Bytes td_;
