@@ -348,6 +348,19 @@ TEST_F(GrafAttrTest, ControlScalesThroughTheRegisteredServices) {
     EXPECT_EQ(r.At<float64>(8), 50);
 }
 
+// An increment written to a scale that shows labels respaces its ticks;
+// the same increment again changes nothing.
+TEST_F(GrafAttrTest, IncrementOnALabelledScale) {
+    p.SetFlags(rampScale, ObjAt(p.heap, rampScale)->flags | kScaleLimitLabels | kScaleInnerLabels);
+    for (const auto &[inc, reply] : {std::pair<float64, int32>{20, 0x20280}, {20, 0}}) {
+        PropValue v("dbl");
+        v.Put<float64>(0, inc);
+        AttrParams b = v.Block(0);
+        EXPECT_EQ(gAttrServices.writeScaleInfo(p.heap, ramp, kPartScale, 0, kScaleInfoIncrement, &b), reply) << inc;
+        EXPECT_EQ(Get(rampScale).inc, 20);
+    }
+}
+
 // Colour scales: colours keep their low 24 bits; a marker array of one
 // entry or none still leaves two markers, the missing one at a limit, and
 // the limits follow the markers.
