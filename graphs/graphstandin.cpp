@@ -10,6 +10,7 @@
 #include "exec/transfer.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
+#include "graphs/grafattr.h"
 #include "graphs/graph.h"
 #include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
@@ -258,6 +259,7 @@ void GraphInstallServices(void) {
     ScaleSetHooks(scales);
     GraphObjectInstallServices();
     ScaleLimitsInstallServices();
+    GrafAttrInstallServices();
     ScaleMouseInstallMethods();
     GraphCursorInstallServices();
     StdGraphInstallMethods();

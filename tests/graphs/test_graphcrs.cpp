@@ -52,6 +52,7 @@
 #include "types/datamgr.h"
 #include "types/tdtable.h"
 #include "types/typeheap.h"
+#include "tests/graphs/cursorrecs.h"
 #include "tests/graphs/graphdata.h"
 #include "tests/graphs/linearscale.h"
 #include "tests/graphs/panelvi.h"
@@ -183,20 +184,14 @@ protected:
             }
         }
     }
-    UPtr Rec(int32 i) {
-        int32 n = 0;
-        UPtr first = GetFirstCursorPtr(p.heap, priv_, &n);
-        return first && i < n ? first + i * CursorRecordSize() : nullptr;
-    }
+    UPtr Rec(int32 i) { return CursorRec(p.heap, priv_, i); }
     template <typename T>
     void Put(int32 i, int32 field, T v) {
-        std::memcpy(Rec(i) + CursorFieldOffset(field), &v, sizeof v);
+        PutCursorField(Rec(i), field, v);
     }
     template <typename T>
     T Get(int32 i, int32 field) {
-        T v;
-        std::memcpy(&v, Rec(i) + CursorFieldOffset(field), sizeof v);
-        return v;
+        return GetCursorField<T>(Rec(i), field);
     }
     std::string Name(int32 i) {
         UHandle h = LoadHandleSlot(Rec(i) + CursorFieldOffset(kCrsName));

@@ -36,8 +36,10 @@
 #include "objects/parts.h"
 #include "objects/scalemap.h"
 #include "platform/qbmemory.h"
+#include "graphs/grafattr.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
+#include "tests/controls/propvalue.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/allocdefvi.h"
 #include "tests/platform/allocfail.h"
@@ -193,6 +195,42 @@ TEST_F(IntensityTest, RampTableRunsFromTheLowerLimitInEqualSteps) {
     ASSERT_EQ(BuildColorTable(v.p.heap, graph), 0);
     EXPECT_EQ(CountLiveHandles(), before);
     EXPECT_EQ(TableEntry(2), 0x000001u);
+}
+
+// The colour-scale properties of an intensity graph keep its table: the
+// out-of-range colours are its first and last entries (24 bits), and new
+// markers rebuild it from the new limits.
+TEST_F(IntensityTest, ColourScalePropertiesKeepTheTable) {
+    Make("[,]dbl");
+    ColourScale(0, 100, {{0, 0x0000FF}, {100, 0xFF0000}});
+    ASSERT_EQ(BuildColorTable(v.p.heap, graph), 0);
+    PropValue high("u32");
+    high.Put<uint32>(0, 0xFF00FF00);
+    AttrParams w = high.Block(0);
+    EXPECT_EQ(WriteColorScaleInfo(v.p.heap, graph, kPartColourScale, 0, kColorScaleInfoHighColor, &w), 0);
+    EXPECT_EQ(TableEntry(255), 0x00FF00u);
+    EXPECT_EQ(Scale().highColor, 0x00FF00u);
+    PropValue low("u32");
+    AttrParams r = low.Block(1);
+    EXPECT_EQ(ReadColorScaleInfo(v.p.heap, graph, kPartColourScale, 0, kColorScaleInfoLowColor, &r), 0);
+    EXPECT_EQ(low.At<uint32>(0), 0x0000AAu);
+
+    PropValue markers("[]{dbl, u32}");
+    const Bytes elt = TD("{dbl, u32}");
+    const int32 first = AlignDatum(elt.data(), 4), one = 1;
+    const float64 at = 50;
+    const uint32 colour = 0x123456;
+    UHandle h = DSNewHClr(first + DataSize(elt.data()));
+    std::memcpy(*h, &one, 4);
+    std::memcpy(*h + first, &at, 8);
+    std::memcpy(*h + first + 8, &colour, 4);
+    StoreHandleSlot(markers.Data(), h);
+    AttrParams m = markers.Block(0);
+    EXPECT_EQ(WriteColorScaleInfo(v.p.heap, graph, kPartColourScale, 0, kColorScaleInfoMarkers, &m), 0);
+    EXPECT_EQ(Scale().min, 50);
+    EXPECT_EQ(Scale().max, 100);
+    EXPECT_EQ(TableEntry(1), 0x123456u);
+    EXPECT_EQ(TableEntry(255), 0x00FF00u);
 }
 
 // Marker mode: the markers' colours in list order from index 1, the rest
