@@ -11,6 +11,7 @@
 // item; a value of another type than the item's sets the block's err.
 #pragma once
 
+#include "graphs/plotsup2.h"
 #include "objects/actionrec.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
@@ -60,10 +61,9 @@ enum ColorScaleInfoItem : int32 {
     kColorScaleInfoRest,
 };
 
-// The autoscale flags of a graph object, one per axis.
-constexpr uint32 kGraphAutoscaleX = 0x200000;
-constexpr uint32 kGraphAutoscaleY = 0x400000;
-constexpr uint32 kGraphAutoscaleColor = 0x80000000;
+// The autoscale flag of a graph's colour scale (the X and Y axes' flags:
+// graphs/plotsup2.h).
+constexpr uint32 kGraphAutoscaleColor = kGraphAutoscaleZ;
 
 extern "C" {
 // 1 when the scale's displayed values run against the usual direction:

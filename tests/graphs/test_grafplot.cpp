@@ -1,0 +1,344 @@
+// The properties of graphs, charts and intensity kinds through the graph's
+// registered Attribute method: a table of items written and read back
+// (plot look, active plot, transpose, grid colours, update mode), the
+// history written longer than the ring and read back oldest first, the X
+// window following a long history, a ring of no capacity, and an intensity
+// graph's colour table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/attr.h"
+#include "controls/ctlservices.h"
+#include "graphics/recorddraw.h"
+#include "graphs/graph.h"
+#include "graphs/graphservices.h"
+#include "graphs/linmap.h"
+#include "graphs/plotfields.h"
+#include "graphs/plotsup2.h"
+#include "graphs/plotsup3.h"
+#include "graphs/plotsupp.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "platform/qbmemory.h"
+#include "types/datamgr.h"
+#include "types/dataspace.h"
+#include "types/storedrecords.h"
+#include "types/tdtable.h"
+#include "types/typeheap.h"
+#include "tests/graphs/graphdata.h"
+#include "tests/graphs/linearscale.h"
+#include "tests/graphs/panelvi.h"
+#include "tests/graphs/recordwind.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/platformtest.h"
+
+QB_PLATFORM_TESTS(memory);
+
+namespace {
+
+// Past the common properties.
+constexpr int32 kOwn = 12;
+
+// One property value: its descriptor in a handle of its own and its data.
+class Value {
+public:
+    explicit Value(const char *notation) : td_(TD(notation)) {
+        map_ = DSNewHandle(int32(td_.size()));
+        std::memcpy(*map_, td_.data(), td_.size());
+        data_.assign(size_t(DataSize(td_.data())) + 8, 0);
+    }
+    ~Value() {
+        DeflateData(td_.data(), Data(), Data() + DataSize(td_.data()));
+        DSDisposeHandle(map_);
+    }
+    Value(const Value &) = delete;
+    Value &operator=(const Value &) = delete;
+    UHandle Map() const { return map_; }
+    uint8 *Data() { return data_.data(); }
+    // The value as one number (its descriptor's type), or the array's
+    // elements as float64 or uint32.
+    int64_t Num() const {
+        const int32 code = TDTypeCode(td_.data());
+        int64_t v = 0;
+        const uint8 *d = data_.data();
+        switch (code) {
+            case tdInt16: return *reinterpret_cast<const int16 *>(d);
+            case tdUInt8:
+            case tdBoolean: return *d;
+            default: std::memcpy(&v, d, 4); return int64_t(uint32(v));
+        }
+    }
+    void SetNum(int64_t n) {
+        const int32 code = TDTypeCode(td_.data());
+        if (code == tdInt16) {
+            const int16 s = int16(n);
+            std::memcpy(data_.data(), &s, 2);
+        } else if (code == tdUInt8 || code == tdBoolean) {
+            data_[0] = uint8(n);
+        } else {
+            const uint32 u = uint32(n);
+            std::memcpy(data_.data(), &u, 4);
+        }
+    }
+    template <typename T>
+    std::vector<T> Elements() const {
+        std::vector<T> out;
+        UHandle h = LoadHandleSlot(const_cast<uint8 *>(data_.data()));
+        if (!h) return out;
+        int32 n = 0;
+        std::memcpy(&n, *h, 4);
+        const int32 first = AlignDatum(ArrayElement(td_.data()), 4);
+        for (int32 i = 0; i < n; i++) {
+            T v;
+            std::memcpy(&v, *h + first + i * int32(sizeof(T)), sizeof v);
+            out.push_back(v);
+        }
+        return out;
+    }
+    template <typename T>
+    void SetElements(const std::vector<T> &values) {
+        const int32 n = int32(values.size());
+        ASSERT_EQ(ArrayResize(ArrayElement(td_.data()), 1, data_.data(), &n), mgNoErr);
+        UHandle h = LoadHandleSlot(data_.data());
+        const int32 first = AlignDatum(ArrayElement(td_.data()), 4);
+        std::memcpy(*h + first, values.data(), values.size() * sizeof(T));
+    }
+    std::string String() const {
+        UHandle h = LoadHandleSlot(const_cast<uint8 *>(data_.data()));
+        if (!h) return "";
+        int32 n;
+        std::memcpy(&n, *h, 4);
+        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+    }
+
+private:
+    Bytes td_;
+    UHandle map_ = nullptr;
+    std::vector<uint8> data_;
+};
+
+class GraphAttrTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CtlInstallServices();
+        GraphInstallServices();
+        static const uint8 kTitle[] = {5, 'g', 'r', 'a', 'p', 'h'};
+        window_.emplace(kTitle);
+        RecordDrawSetAnswers(24, 0, 1);
+        graph = p.New(kClassGraph);
+        p.SetBounds(graph, 0, 0, 300, 400);
+        priv = ds.Grow(DataSize(gTDTable[kGraphPrivateTD]), 8);
+        p.SetWord(graph, kGraphValueAt, priv);
+        area = p.Part(graph, kClassCosmetic, kPartContent);
+        p.SetBounds(area, 99, 9, 201, 111);
+        x = Scale(kPartXScale, 0, 99, 10, 110);
+        y = Scale(kPartYScale, 0, 100, 200, 100);
+        p.SetWord(graph, kGraphXGridColorAt, 0x1000000);
+        p.SetWord(graph, kGraphYGridColorAt, 0x1000000);
+        ASSERT_EQ(SetNumPlots(p.heap, graph, 3, 3), mgNoErr);
+    }
+    void TearDown() override {
+        if (history) DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
+        DeflateData(gTDTable[kGraphPrivateTD], *ds.ds + priv, *ds.ds + priv + DataSize(gTDTable[kGraphPrivateTD]));
+        window_.reset();
+        DPForgetRegisteredMethods();
+    }
+    int32 Scale(int32 id, float64 min, float64 max, int16 pixStart, int16 pixEnd) {
+        const int32 part = p.Part(graph, kClassScale, id);
+        p.SetWord(part, kScaleValueAt, ds.Grow(kScaleRecordSize, 8));
+        EXPECT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, part), LinearScale(min, max, pixStart, pixEnd)));
+        return part;
+    }
+    ScaleData Limits(int32 scale) {
+        ScaleData s{};
+        EXPECT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, scale), &s));
+        return s;
+    }
+    void Wire(const char *type) { ObjAt<DDORec>(p.heap, graph)->typeID = MakeTypeIDFromPtr(p.heap, TD(type).data()); }
+    // A chart of the kind with a float64 history of capacity points.
+    void MakeChart(int32 kind, int32 capacity) {
+        p.SetHalf(graph, kGraphKindAt, kind);
+        Wire("dbl");
+        history = ds.Grow(16, 4);
+        p.SetWord(graph, kGraphThirdValueAt, history);
+        p.SetWord(graph, kGraphHistoryTypeIDAt, MakeTypeIDFromPtr(p.heap, TD("{i32, i32, i32, []dbl}").data()));
+        UHandle ring = DSNewHClr(AlignDatum(TD("dbl").data(), 4) + 8 * capacity);
+        ASSERT_NE(ring, nullptr);
+        std::memcpy(*ring, &capacity, 4);
+        StoreHandleSlot(*ds.ds + history + 12, ring);
+    }
+    int32 Access(int32 index, Value &v, int32 read) {
+        AttrParams params;
+        params.typeMap = v.Map();
+        params.read = read;
+        params.index = kOwn + index;
+        params.data = v.Data();
+        const int32 reply = oAttribute(p.heap, graph, &params, 1);
+        EXPECT_EQ(params.index, -1) << "index " << index << " not taken";
+        EXPECT_EQ(params.err, 0) << "index " << index;
+        return reply;
+    }
+    int32 Write(int32 index, const char *type, int64_t n) {
+        Value v(type);
+        v.SetNum(n);
+        return Access(index, v, 0);
+    }
+    int64_t Read(int32 index, const char *type) {
+        Value v(type);
+        EXPECT_EQ(Access(index, v, 1), 0);
+        return v.Num();
+    }
+    int16 PlotField(int32 k, int32 field) {
+        return PlotI16(PlotArrayRecord(GraphPlotArray(p.heap, graph), k), PlotFieldOffset(field));
+    }
+
+    DrawRecorder drawing;
+    PanelBuild p;
+    PanelDataSpace ds{p, 64};
+    PanelVI panelVI{p};
+    int32 graph = 0, priv = 0, area = 0, x = 0, y = 0, history = 0;
+
+private:
+    std::optional<RecordingWindow> window_;
+};
+
+// Each case writes one item of the active plot (0) of a waveform graph, or
+// of the graph itself, and reads it back; a reply's bit 0x10000 tells that
+// the write was applied, 0x100 that the grid colours changed.
+TEST_F(GraphAttrTest, GraphItemsWriteAndReadBack) {
+    Wire("[]dbl");
+    struct Case {
+        const char *what;
+        int32 index;
+        const char *type;
+        int64_t written;
+        int32 replyMask, reply;
+        int64_t readBack;
+    } cases[] = {
+        {"transpose on 1-D data: nothing", 5, "bool", 1, 0x30000, 0, 0},
+        {"smooth updates on, nothing drawn", 6, "bool", 1, ~0, 0, 1},
+        {"line colour", 48, "u32", 0xFF0000, 0x10000, 0x10000, 0xFF0000},
+        {"line colour above none: kept", 48, "u32", 0x1000001, ~0, 0, 0xFF0000},
+        {"line colour none: taken", 48, "u32", 0x1000000, 0x10000, 0x10000, 0x1000000},
+        {"interpolation 4: refused", 49, "u8", 4, ~0, 0, 2},
+        {"point style 1", 50, "u8", 1, 0x10000, 0x10000, 1},
+        {"point style 17: refused", 50, "u8", 17, ~0, 0, 1},
+        {"line width 6: refused", 53, "u8", 6, ~0, 0, 1},
+        {"fill baseline: another plot", 55, "i16", 2, 0x10000, 0x10000, 2},
+        {"fill baseline: the plot itself refused", 55, "i16", 0, ~0, 0, 2},
+        {"fill baseline -1: the first fill-to choice", 55, "i16", -1, 0x10000, 0x10000, -1},
+        {"fill baseline: no such plot", 55, "i16", 3, ~0, 0, -1},
+        {"fill baseline -5: refused", 55, "i16", -5, ~0, 0, -1},
+        {"grid colour X", 11, "u32", 0x00FF00, 0x10100, 0x10100, 0x00FF00},
+        {"grid colour X again: nothing", 11, "u32", 0x00FF00, ~0, 0, 0x00FF00},
+        {"grid colour Y above none: kept", 12, "u32", 0x2000000, ~0, 0, 0x1000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Write(c.index, c.type, c.written) & c.replyMask, c.reply);
+        EXPECT_EQ(Read(c.index, c.type), c.readBack);
+    }
+    EXPECT_EQ(PlotField(0, kPlotPointStyle), 4) << "point style 1 is stored as 4";
+}
+
+// The plot items address the active plot: plot 99 of three reads the
+// defaults and takes no write; a name is read back as written.
+TEST_F(GraphAttrTest, PlotItemsFollowTheActivePlot) {
+    Value name("string");
+    ASSERT_EQ(Access(46, name, 1), 0);
+    EXPECT_EQ(name.String(), "Plot 0");
+    EXPECT_EQ(Write(45, "u32", 99), 0);
+    EXPECT_EQ(Read(45, "u32"), 99);
+    Value none("string");
+    EXPECT_EQ(Access(46, none, 1), 0);
+    EXPECT_EQ(none.String(), "");
+    EXPECT_EQ(Write(48, "u32", 0x123456), 0) << "no such plot";
+    EXPECT_EQ(Read(48, "u32"), 0xFFFFFF) << "the default";
+    EXPECT_EQ(Write(45, "u32", 1), 0);
+    EXPECT_EQ(Write(48, "u32", 0x123456) & 0x10000, 0x10000);
+    EXPECT_EQ(Read(48, "u32"), 0x123456);
+    EXPECT_EQ(Write(45, "u32", 0), 0);
+    EXPECT_EQ(Read(48, "u32"), 0xFFFFFF) << "plot 0 kept its colour";
+}
+
+// Charts of kinds past the intensity charts have no update mode of their
+// own: they read strip and keep their kind. The others read and change it.
+TEST_F(GraphAttrTest, UpdateModeOfEveryChartKind) {
+    MakeChart(101, 10);
+    struct Case {
+        int16 kind;
+        int64_t read, written;
+        int16 kindAfter;
+    } cases[] = {{101, 2, 0, 103}, {102, 1, 2, 101}, {103, 0, 1, 102}, {150, 0, 1, 150}, {199, 0, 2, 199}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        p.SetHalf(graph, kGraphKindAt, c.kind);
+        EXPECT_EQ(Read(57, "u8"), c.read);
+        Write(57, "u8", c.written);
+        EXPECT_EQ(int16(ObjField<be16>(p.heap, graph, kGraphKindAt)), c.kindAfter);
+    }
+}
+
+// A history longer than the ring keeps the newest values and reads back
+// oldest first; the X window moves to the end of a long history.
+TEST_F(GraphAttrTest, HistoryWrittenAndReadBackOldestFirst) {
+    MakeChart(103, 10);
+    std::vector<float64> values;
+    for (int32 i = 0; i < 25; i++) values.push_back(i);
+    Value in("[]dbl");
+    in.SetElements(values);
+    EXPECT_NE(Access(58, in, 0) & 0x10000, 0);
+    Value out("[]dbl");
+    ASSERT_EQ(Access(58, out, 1), 0);
+    EXPECT_EQ(out.Elements<float64>(), (std::vector<float64>{15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(Limits(x).min, 0) << "the window 0..99 still covers the history's end";
+    EXPECT_EQ(Limits(x).max, 99);
+}
+
+TEST_F(GraphAttrTest, ALongHistoryMovesTheXWindowToItsEnd) {
+    MakeChart(103, 1000);
+    std::vector<float64> values(1000, 1.5);
+    Value in("[]dbl");
+    in.SetElements(values);
+    Access(58, in, 0);
+    EXPECT_EQ(Limits(x).min, 900);
+    EXPECT_EQ(Limits(x).max, 999);
+    Value out("[]dbl");
+    ASSERT_EQ(Access(58, out, 1), 0);
+    EXPECT_EQ(out.Elements<float64>().size(), 1000u);
+}
+
+// A ring of no capacity stores nothing and reads back empty.
+TEST_F(GraphAttrTest, AHistoryOfNoCapacityStoresNothing) {
+    MakeChart(103, 0);
+    Value in("[]dbl");
+    in.SetElements(std::vector<float64>{1, 2, 3});
+    Access(58, in, 0);
+    Value out("[]dbl");
+    ASSERT_EQ(Access(58, out, 1), 0);
+    EXPECT_TRUE(out.Elements<float64>().empty());
+}
+
+// A history of another element type than the chart's is refused and
+// the history left as it was.
+TEST_F(GraphAttrTest, AHistoryOfAnotherElementTypeIsRefused) {
+    MakeChart(103, 10);
+    Value in("[]i32");
+    in.SetElements(std::vector<int32>{1, 2, 3});
+    AttrParams params;
+    params.typeMap = in.Map();
+    params.index = kOwn + 58;
+    params.data = in.Data();
+    EXPECT_EQ(oAttribute(p.heap, graph, &params, 1), 0);
+    EXPECT_EQ(params.err, mgErrArg);
+    int32 total = -1;
+    std::memcpy(&total, *ds.ds + history, 4);
+    EXPECT_EQ(total, 0);
+}
+
+}  // namespace
