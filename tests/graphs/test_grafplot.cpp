@@ -342,3 +342,46 @@ TEST_F(GraphAttrTest, AHistoryOfAnotherElementTypeIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// An intensity graph's colour table: ten colours replace entries 0..9 only
+// (masked to 24 bits) and turn ignore colour array on; the same colours
+// again change nothing; turning the flag off rebuilds the table from the
+// colour scale.
+TEST_F(GraphAttrTest, AColourTableOfTenColoursReplacesItsFirstEntries) {
+    p.SetHalf(graph, kGraphKindAt, 3);
+    Scale(kPartColourScale, 0, 100, 0, 100);
+    const int32 rec = ds.Grow(int32(sizeof(IntensityRec)), 8);
+    p.SetWord(graph, kGraphSecondValueAt, rec);
+    ASSERT_EQ(BuildColorTable(p.heap, graph), 0);
+    Value before("[]u32");
+    ASSERT_EQ(Access(66, before, 1), 0);
+    const std::vector<uint32> old = before.Elements<uint32>();
+    ASSERT_EQ(old.size(), 256u);
+    EXPECT_EQ(Read(65, "bool"), 0);
+
+    std::vector<uint32> ten;
+    for (uint32 i = 0; i < 10; i++) ten.push_back(0x01000000u * (i % 2) + 0x10101u * i);
+    Value in("[]u32");
+    in.SetElements(ten);
+    EXPECT_EQ(Access(66, in, 0) & 0x30000, 0x30000);
+    Value after("[]u32");
+    ASSERT_EQ(Access(66, after, 1), 0);
+    std::vector<uint32> want = old;
+    for (uint32 i = 0; i < 10; i++) want[i] = 0x10101u * i;
+    EXPECT_EQ(after.Elements<uint32>(), want);
+    EXPECT_EQ(Read(65, "bool"), 1);
+
+    Value again("[]u32");
+    again.SetElements(std::vector<uint32>(want.begin(), want.begin() + 10));
+    EXPECT_EQ(Access(66, again, 0), 0) << "the same colours";
+
+    EXPECT_EQ(Write(65, "bool", 0) & 0x30000, 0x30000);
+    Value rebuilt("[]u32");
+    ASSERT_EQ(Access(66, rebuilt, 1), 0);
+    EXPECT_EQ(rebuilt.Elements<uint32>(), old);
+    DSDisposeHandle(LoadHandleSlot(*ds.ds + rec));
+}
+
+}  // namespace
