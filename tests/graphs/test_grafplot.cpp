@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "controls/attr.h"
+#include "controls/attr_internal.h"
 #include "controls/ctlservices.h"
 #include "graphics/recorddraw.h"
+#include "graphs/grafplot.h"
 #include "graphs/graph.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
@@ -382,6 +384,63 @@ TEST_F(GraphAttrTest, AColourTableOfTenColoursReplacesItsFirstEntries) {
     ASSERT_EQ(Access(66, rebuilt, 1), 0);
     EXPECT_EQ(rebuilt.Elements<uint32>(), old);
     DSDisposeHandle(LoadHandleSlot(*ds.ds + rec));
+}
+
+}  // namespace
+
+namespace {
+
+// The plot-area size pair and its members; the grid colours as a pair; a
+// plot name written and read back, the same name again answering nothing.
+TEST_F(GraphAttrTest, PairsAndNamesWriteAndReadBack) {
+    const int32 frame = p.Part(graph, kClassCosmetic, kPartFrame);
+    p.SetBounds(frame, 90, 0, 210, 120);
+    Value size("{u32, u32}");
+    ASSERT_EQ(Access(0, size, 1), 0);
+    uint32 wh[2];
+    std::memcpy(wh, size.Data(), 8);
+    EXPECT_EQ(wh[0], 102u);
+    EXPECT_EQ(wh[1], 102u);
+    // The frame takes the change (the graph lays its plot area out again
+    // when its owner re-sizes around the reported part).
+    EXPECT_EQ(Write(1, "u32", 2) & 0x80, 0x80) << "a width below 5 is clamped";
+    EXPECT_EQ(ObjBounds(p.heap, frame).right, 120 - (102 - 5));
+    EXPECT_EQ(ObjBounds(p.heap, frame).bottom, 210) << "the height stays";
+
+    Value grid("{u32, u32}");
+    const uint32 colours[2] = {0x112233, 0x445566};
+    std::memcpy(grid.Data(), colours, 8);
+    EXPECT_EQ(Access(10, grid, 0) & 0x100, 0x100);
+    EXPECT_EQ(Access(10, grid, 0), 0) << "the same colours again";
+    EXPECT_EQ(Read(11, "u32"), 0x112233);
+    EXPECT_EQ(Read(12, "u32"), 0x445566);
+
+    Value name("string");
+    const std::string text = "Pressure";
+    ASSERT_EQ(AttrPutString(nullptr, AttrValue{name.Map(), 0, name.Data()}, reinterpret_cast<const uint8 *>(text.data()),
+                            int32(text.size())),
+              0);
+    EXPECT_EQ(Access(46, name, 0), 0x10000);
+    EXPECT_EQ(Access(46, name, 0), 0) << "the same name";
+    Value back("string");
+    ASSERT_EQ(Access(46, back, 1), 0);
+    EXPECT_EQ(back.String(), "Pressure");
+}
+
+// An index past a handler's cluster is no item: a debug line, nothing read
+// or written, reply 0.
+TEST_F(GraphAttrTest, AnIndexPastTheClusterDoesNothing) {
+    Value v("u32");
+    v.SetNum(7);
+    for (int32 index : {-1, 56, 1000}) {
+        AttrParams params;
+        params.typeMap = v.Map();
+        params.read = 1;
+        params.index = index;
+        params.data = v.Data();
+        EXPECT_EQ(HandleGraphClassAttr(p.heap, graph, &params), 0);
+        EXPECT_EQ(v.Num(), 7);
+    }
 }
 
 }  // namespace
