@@ -195,6 +195,7 @@ protected:
         EXPECT_EQ(Access(index, v, 1), 0);
         return v.Num();
     }
+    void SetOptionsWord(int32 w) { std::memcpy(GraphPrivateElement(p.heap, graph, kGraphPrivOptions), &w, 4); }
     int16 PlotField(int32 k, int32 field) {
         return PlotI16(PlotArrayRecord(GraphPlotArray(p.heap, graph), k), PlotFieldOffset(field));
     }
@@ -441,6 +442,61 @@ TEST_F(GraphAttrTest, AnIndexPastTheClusterDoesNothing) {
         EXPECT_EQ(HandleGraphClassAttr(p.heap, graph, &params), 0);
         EXPECT_EQ(v.Num(), 7);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An intensity chart's history: rows appended through the 2-D accumulator
+// and read back oldest first, the newest rows when more come than the ring
+// holds, transposed when the drawing options ask for columns.
+TEST_F(GraphAttrTest, AnIntensityChartsHistoryKeepsItsNewestRows) {
+    p.SetHalf(graph, kGraphKindAt, 106);
+    Scale(kPartColourScale, 0, 100, 0, 100);
+    Wire("[,]dbl");
+    history = ds.Grow(16, 4);
+    p.SetWord(graph, kGraphThirdValueAt, history);
+    p.SetWord(graph, kGraphHistoryTypeIDAt, MakeTypeIDFromPtr(p.heap, TD("{i32, i32, i32, [,]dbl}").data()));
+    const int32 first = AlignDatum(TD("dbl").data(), 8);
+    UHandle ring = DSNewHClr(first + 8 * 3 * 2);
+    ASSERT_NE(ring, nullptr);
+    const int32 dims[2] = {3, 2};
+    std::memcpy(*ring, dims, 8);
+    StoreHandleSlot(*ds.ds + history + 12, ring);
+
+    // Four rows of two into a ring of three rows.
+    Value in("[,]dbl");
+    const int32 sizes[2] = {4, 2};
+    ASSERT_EQ(ArrayResize(ArrayElement(TD("[,]dbl").data()), 2, in.Data(), sizes), mgNoErr);
+    UHandle h = LoadHandleSlot(in.Data());
+    for (int32 i = 0; i < 8; i++) {
+        const float64 v = i;
+        std::memcpy(*h + first + 8 * i, &v, 8);
+    }
+    EXPECT_EQ(Access(68, in, 0) & 0x20000, 0x20000);
+    auto read = [&](std::vector<int32> *shape) {
+        Value out("[,]dbl");
+        EXPECT_EQ(Access(68, out, 1), 0);
+        std::vector<float64> got;
+        UHandle o = LoadHandleSlot(out.Data());
+        if (!o) return got;
+        int32 d[2];
+        std::memcpy(d, *o, 8);
+        *shape = {d[0], d[1]};
+        for (int32 i = 0; i < d[0] * d[1]; i++) {
+            float64 v;
+            std::memcpy(&v, *o + first + 8 * i, 8);
+            got.push_back(v);
+        }
+        return got;
+    };
+    std::vector<int32> shape;
+    EXPECT_EQ(read(&shape), (std::vector<float64>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(shape, (std::vector<int32>{3, 2}));
+    SetOptionsWord(1);
+    EXPECT_EQ(read(&shape), (std::vector<float64>{2, 4, 6, 3, 5, 7}));
+    EXPECT_EQ(shape, (std::vector<int32>{2, 3}));
 }
 
 }  // namespace
