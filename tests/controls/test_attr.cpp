@@ -39,6 +39,7 @@
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/types/propvalue.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/texttest.h"
 
@@ -46,47 +47,11 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-// One property value in a node: its descriptor in a handle of its own and
-// its data, with handles inside the data freed at the end.
-class Value {
+// One property value in a node, which may be given a string.
+class Value : public PropValue {
 public:
-    explicit Value(const char *notation) : td_(TD(notation)) {
-        map_ = DSNewHandle(int32(td_.size()));
-        std::memcpy(*map_, td_.data(), td_.size());
-        data_.assign(size_t(DataSize(td_.data())) + 8, 0);
-    }
-    ~Value() {
-        DeflateData(td_.data(), Data(), Data() + DataSize(td_.data()));
-        DSDisposeHandle(map_);
-    }
-    Value(const Value &) = delete;
-    Value &operator=(const Value &) = delete;
-
-    UHandle Map() const { return map_; }
-    uint8 *Data() { return data_.data(); }
-    template <typename T>
-    T At(int32 offset) const {
-        T v;
-        std::memcpy(&v, data_.data() + offset, sizeof v);
-        return v;
-    }
-    template <typename T>
-    void Put(int32 offset, T v) {
-        std::memcpy(data_.data() + offset, &v, sizeof v);
-    }
-    std::string String() const {
-        UHandle h = reinterpret_cast<const HandleSlot *>(data_.data())->get();
-        if (!h) return "";
-        int32 n;
-        std::memcpy(&n, *h, 4);
-        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
-    }
+    using PropValue::PropValue;
     void SetString(const std::string &s) { TypedPanel::SetString(Data(), s); }
-
-private:
-    Bytes td_;
-    UHandle map_ = nullptr;
-    std::vector<uint8> data_;
 };
 
 class AttrTest : public texttest::TextTest {

@@ -38,6 +38,7 @@
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/types/propvalue.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -46,55 +47,35 @@ namespace {
 // Past the common properties.
 constexpr int32 kOwn = 12;
 
-// One property value: its descriptor in a handle of its own and its data.
-class Value {
+// One property value of a node, as one number of its type or as the
+// elements of a 1-D array.
+class Value : public PropValue {
 public:
-    explicit Value(const char *notation) : td_(TD(notation)) {
-        map_ = DSNewHandle(int32(td_.size()));
-        std::memcpy(*map_, td_.data(), td_.size());
-        data_.assign(size_t(DataSize(td_.data())) + 8, 0);
-    }
-    ~Value() {
-        DeflateData(td_.data(), Data(), Data() + DataSize(td_.data()));
-        DSDisposeHandle(map_);
-    }
-    Value(const Value &) = delete;
-    Value &operator=(const Value &) = delete;
-    UHandle Map() const { return map_; }
-    uint8 *Data() { return data_.data(); }
-    // The value as one number (its descriptor's type), or the array's
-    // elements as float64 or uint32.
+    using PropValue::PropValue;
     int64_t Num() const {
-        const int32 code = TDTypeCode(td_.data());
-        int64_t v = 0;
-        const uint8 *d = data_.data();
-        switch (code) {
-            case tdInt16: return *reinterpret_cast<const int16 *>(d);
+        switch (TDTypeCode(Type())) {
+            case tdInt16: return At<int16>(0);
             case tdUInt8:
-            case tdBoolean: return *d;
-            default: std::memcpy(&v, d, 4); return int64_t(uint32(v));
+            case tdBoolean: return At<uint8>(0);
+            default: return At<uint32>(0);
         }
     }
     void SetNum(int64_t n) {
-        const int32 code = TDTypeCode(td_.data());
-        if (code == tdInt16) {
-            const int16 s = int16(n);
-            std::memcpy(data_.data(), &s, 2);
-        } else if (code == tdUInt8 || code == tdBoolean) {
-            data_[0] = uint8(n);
-        } else {
-            const uint32 u = uint32(n);
-            std::memcpy(data_.data(), &u, 4);
+        switch (TDTypeCode(Type())) {
+            case tdInt16: Put(0, int16(n)); break;
+            case tdUInt8:
+            case tdBoolean: Put(0, uint8(n)); break;
+            default: Put(0, uint32(n));
         }
     }
     template <typename T>
     std::vector<T> Elements() const {
         std::vector<T> out;
-        UHandle h = LoadHandleSlot(const_cast<uint8 *>(data_.data()));
+        UHandle h = LoadHandleSlot(const_cast<uint8 *>(Data()));
         if (!h) return out;
         int32 n = 0;
         std::memcpy(&n, *h, 4);
-        const int32 first = AlignDatum(ArrayElement(td_.data()), 4);
+        const int32 first = AlignDatum(ArrayElement(Type()), 4);
         for (int32 i = 0; i < n; i++) {
             T v;
             std::memcpy(&v, *h + first + i * int32(sizeof(T)), sizeof v);
@@ -105,23 +86,10 @@ public:
     template <typename T>
     void SetElements(const std::vector<T> &values) {
         const int32 n = int32(values.size());
-        ASSERT_EQ(ArrayResize(ArrayElement(td_.data()), 1, data_.data(), &n), mgNoErr);
-        UHandle h = LoadHandleSlot(data_.data());
-        const int32 first = AlignDatum(ArrayElement(td_.data()), 4);
-        std::memcpy(*h + first, values.data(), values.size() * sizeof(T));
+        ASSERT_EQ(ArrayResize(ArrayElement(Type()), 1, Data(), &n), mgNoErr);
+        UHandle h = LoadHandleSlot(Data());
+        std::memcpy(*h + AlignDatum(ArrayElement(Type()), 4), values.data(), values.size() * sizeof(T));
     }
-    std::string String() const {
-        UHandle h = LoadHandleSlot(const_cast<uint8 *>(data_.data()));
-        if (!h) return "";
-        int32 n;
-        std::memcpy(&n, *h, 4);
-        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
-    }
-
-private:
-    Bytes td_;
-    UHandle map_ = nullptr;
-    std::vector<uint8> data_;
 };
 
 class GraphAttrTest : public ::testing::Test {
