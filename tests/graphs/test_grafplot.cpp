@@ -33,6 +33,7 @@
 #include "types/tdtable.h"
 #include "types/typeheap.h"
 #include "tests/graphs/graphdata.h"
+#include "tests/graphs/graphpanel.h"
 #include "tests/graphs/linearscale.h"
 #include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
@@ -92,55 +93,15 @@ public:
     }
 };
 
-class GraphAttrTest : public ::testing::Test {
+class GraphAttrTest : public GraphPanelTest {
 protected:
+    // Three plots, no grid, the X scale showing 0..99.
     void SetUp() override {
-        CtlInstallServices();
-        GraphInstallServices();
-        static const uint8 kTitle[] = {5, 'g', 'r', 'a', 'p', 'h'};
-        window_.emplace(kTitle);
-        RecordDrawSetAnswers(24, 0, 1);
-        graph = p.New(kClassGraph);
-        p.SetBounds(graph, 0, 0, 300, 400);
-        priv = ds.Grow(DataSize(gTDTable[kGraphPrivateTD]), 8);
-        p.SetWord(graph, kGraphValueAt, priv);
-        area = p.Part(graph, kClassCosmetic, kPartContent);
-        p.SetBounds(area, 99, 9, 201, 111);
-        x = Scale(kPartXScale, 0, 99, 10, 110);
-        y = Scale(kPartYScale, 0, 100, 200, 100);
+        GraphPanelTest::SetUp();
+        SetLimits(x, 0, 99, 10, 110);
         p.SetWord(graph, kGraphXGridColorAt, 0x1000000);
         p.SetWord(graph, kGraphYGridColorAt, 0x1000000);
         ASSERT_EQ(SetNumPlots(p.heap, graph, 3, 3), mgNoErr);
-    }
-    void TearDown() override {
-        if (history) DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
-        DeflateData(gTDTable[kGraphPrivateTD], *ds.ds + priv, *ds.ds + priv + DataSize(gTDTable[kGraphPrivateTD]));
-        window_.reset();
-        DPForgetRegisteredMethods();
-    }
-    int32 Scale(int32 id, float64 min, float64 max, int16 pixStart, int16 pixEnd) {
-        const int32 part = p.Part(graph, kClassScale, id);
-        p.SetWord(part, kScaleValueAt, ds.Grow(kScaleRecordSize, 8));
-        EXPECT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, part), LinearScale(min, max, pixStart, pixEnd)));
-        return part;
-    }
-    ScaleData Limits(int32 scale) {
-        ScaleData s{};
-        EXPECT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, scale), &s));
-        return s;
-    }
-    void Wire(const char *type) { ObjAt<DDORec>(p.heap, graph)->typeID = MakeTypeIDFromPtr(p.heap, TD(type).data()); }
-    // A chart of the kind with a float64 history of capacity points.
-    void MakeChart(int32 kind, int32 capacity) {
-        p.SetHalf(graph, kGraphKindAt, kind);
-        Wire("dbl");
-        history = ds.Grow(16, 4);
-        p.SetWord(graph, kGraphThirdValueAt, history);
-        p.SetWord(graph, kGraphHistoryTypeIDAt, MakeTypeIDFromPtr(p.heap, TD("{i32, i32, i32, []dbl}").data()));
-        UHandle ring = DSNewHClr(AlignDatum(TD("dbl").data(), 4) + 8 * capacity);
-        ASSERT_NE(ring, nullptr);
-        std::memcpy(*ring, &capacity, 4);
-        StoreHandleSlot(*ds.ds + history + 12, ring);
     }
     int32 Access(int32 index, Value &v, int32 read) {
         AttrParams params;
@@ -167,15 +128,6 @@ protected:
     int16 PlotField(int32 k, int32 field) {
         return PlotI16(PlotArrayRecord(GraphPlotArray(p.heap, graph), k), PlotFieldOffset(field));
     }
-
-    DrawRecorder drawing;
-    PanelBuild p;
-    PanelDataSpace ds{p, 64};
-    PanelVI panelVI{p};
-    int32 graph = 0, priv = 0, area = 0, x = 0, y = 0, history = 0;
-
-private:
-    std::optional<RecordingWindow> window_;
 };
 
 // Each case writes one item of the active plot (0) of a waveform graph, or
