@@ -489,27 +489,27 @@ bool WriteLookItem(ObjHeap heap, int32 graph, int32 k, const AttrValue &v, int32
     if (!plot) return false;
     const PlotLook l = LookOf(plot);
     if (n == LookValue(l, item)) return false;
+    // The fields stored as given, each up to its largest value.
+    struct Plain {
+        int32 item, field, max;
+    };
+    constexpr Plain kPlain[] = {{4, kPlotInterpolation, 3}, {6, kPlotLineStyle, 4}, {8, kPlotLineWidth, 5}};
+    for (const Plain &f : kPlain) {
+        if (f.item != item) continue;
+        if (n > f.max) return false;
+        SetField16(plot, f.field, int32(n));
+        return true;
+    }
     switch (item) {
         case 3:
         case 7:
             if (n > kDColorNone) return false;
             SetField32(plot, item == 3 ? kPlotLineColor : kPlotFillColor, uint32(n));
             return true;
-        case 4:
-            if (n > 3) return false;
-            SetField16(plot, kPlotInterpolation, int32(n));
-            return true;
         case 5:
+            // Stored past the three styles the point menu does not offer.
             if (n + 3 > 19) return false;
             SetField16(plot, kPlotPointStyle, n > 0 ? int32(n + 3) : 0);
-            return true;
-        case 6:
-            if (n > 4) return false;
-            SetField16(plot, kPlotLineStyle, int32(n));
-            return true;
-        case 8:
-            if (n > 5) return false;
-            SetField16(plot, kPlotLineWidth, int32(n));
             return true;
         case 9:
             if (n > (Kind(heap, graph) == 0 ? 6 : 3)) return false;
