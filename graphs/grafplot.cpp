@@ -23,6 +23,7 @@
 #include "graphs/plotsup3.h"
 #include "graphs/plotsup4.h"
 #include "graphs/plotsupp.h"
+#include "graphs/scale.h"
 #include "graphs/scalelimits.h"
 #include "objects/bounds.h"
 #include "objects/dispatch.h"
@@ -42,7 +43,6 @@ namespace {
 constexpr const char *kDBSource = "grafattr";
 
 constexpr int32 kPartPalette = 33;
-constexpr int32 kPartColourRamp = 69;
 constexpr int32 kReplyGridColours = kReplyVIModified;
 constexpr int32 kReplyApplied = kReplyRedrawObject;
 constexpr int32 kReplyInval = kReplyRedrawObject | kReplyInvalidated;
@@ -138,11 +138,11 @@ int32 PaletteAttr(ObjHeap heap, int32 graph, AttrParams *p) {
 }
 
 int32 ColourScaleShownAttr(ObjHeap heap, int32 graph, AttrParams *p) {
-    if (p->read) return ReadFlag(p, !IsHidden(heap, graph, kPartColourRamp));
+    if (p->read) return ReadFlag(p, !IsHidden(heap, graph, kPartScaleRamp));
     bool on = false;
     if (!WrittenFlag(p, &on)) return 0;
     int32 reply = 0;
-    for (int32 id : {kPartColourRamp, int32(kPartRampHigh), int32(kPartRampLow), int32(kPartColourScale)})
+    for (int32 id : {kPartScaleRamp, int32(kPartRampHigh), int32(kPartRampLow), int32(kPartColourScale)})
         reply |= ShowHideIf(heap, graph, id, on);
     return reply;
 }
@@ -449,15 +449,27 @@ int32 PutLookItem(AttrParams *p, const AttrValue &v, const PlotLook &l, int32 it
     return 0;
 }
 
+// The plot's name handle; null when it has none that holds its length.
+UHandle NameHandle(const uint8 *plot) {
+    UHandle name = LoadHandleSlot(plot + PlotFieldOffset(kPlotName));
+    if (!name || DSCheckHandle(name) != mgNoErr || !*name || DSGetHandleSize(name) < 4) return nullptr;
+    int32 len = 0;
+    std::memcpy(&len, *name, 4);
+    return len >= 0 && len <= DSGetHandleSize(name) - 4 ? name : nullptr;
+}
+std::string PlotName(const uint8 *plot) {
+    UHandle name = NameHandle(plot);
+    if (!name) return std::string();
+    int32 len = 0;
+    std::memcpy(&len, *name, 4);
+    return std::string(reinterpret_cast<const char *>(*name + 4), size_t(len));
+}
+
 int32 ReadPlotAttr(ObjHeap heap, int32 graph, const AttrValue &v, int32 item, int32 plotIndex, AttrParams *p) {
     const uint8 *plot = plotIndex >= 0 && plotIndex < PlotCount(heap, graph) ? PlotAt(heap, graph, plotIndex) : nullptr;
     if (item == 0) return AttrPutU32(p, v, uint32(ActivePlot(heap, graph))), 0;
     if (item == 1) {
-        UHandle name = plot ? LoadHandleSlot(plot + PlotFieldOffset(kPlotName)) : nullptr;
-        int32 len = 0;
-        if (name && *name && DSGetHandleSize(name) >= 4) std::memcpy(&len, *name, 4);
-        if (len < 0 || !name || len > DSGetHandleSize(name) - 4) len = 0;
-        std::string s = len ? std::string(reinterpret_cast<const char *>(*name + 4), size_t(len)) : std::string();
+        const std::string s = plot ? PlotName(plot) : std::string();
         return AttrPutString(p, v, reinterpret_cast<const uint8 *>(s.data()), int32(s.size()));
     }
     const PlotLook l = LookOf(plot);
@@ -529,11 +541,10 @@ bool WriteLookItem(ObjHeap heap, int32 graph, int32 k, const AttrValue &v, int32
 int32 WritePlotName(ObjHeap heap, int32 graph, int32 k, const AttrValue &v, AttrParams *p) {
     std::string s;
     if (!AttrGetString(p, v, &s)) return 0;
-    UHandle name = LoadHandleSlot(PlotAt(heap, graph, k) + PlotFieldOffset(kPlotName));
-    int32 len = -1;
-    if (name && *name && DSGetHandleSize(name) >= 4) std::memcpy(&len, *name, 4);
-    if (len == int32(s.size()) && len <= DSGetHandleSize(name) - 4 && std::memcmp(*name + 4, s.data(), s.size()) == 0)
-        return 0;
+    const uint8 *plot = PlotAt(heap, graph, k);
+    if (NameHandle(plot) && PlotName(plot) == s) return 0;
+    UHandle name = LoadHandleSlot(plot + PlotFieldOffset(kPlotName));
+    if (name && DSCheckHandle(name) != mgNoErr) name = nullptr;
     const int32 size = int32(4 + s.size());
     if (!name) {
         name = DSNewHandle(size);
