@@ -420,3 +420,29 @@ TEST_F(GraphAttrTest, AnIntensityChartsHistoryKeepsItsNewestRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart with stacked plots sizes the active plot's area: reads give that
+// area's width, a write with no such active plot is ignored, and plots not
+// stacked address the first area.
+TEST_F(GraphAttrTest, AStackedChartSizesTheActivePlotsArea) {
+    MakeChart(103, 10);
+    const int32 second = p.Part(graph, kClassCosmetic, kPartContent, 1);
+    p.SetBounds(second, 220, 9, 260, 61);
+    const int32 frame = p.Part(graph, kClassCosmetic, kPartFrame);
+    p.SetBounds(frame, 90, 0, 270, 120);
+    p.SetFlags(graph, ObjAt(p.heap, graph)->flags | kGraphStackedPlots);
+    EXPECT_EQ(Read(1, "u32"), 102) << "active plot 0";
+    Write(46, "u32", 1);
+    EXPECT_EQ(Read(1, "u32"), 52) << "active plot 1";
+    Write(46, "u32", 5);
+    EXPECT_EQ(Read(1, "u32"), 102) << "no such plot: the first area";
+    EXPECT_EQ(Write(1, "u32", 40), 0) << "no such plot: ignored";
+    EXPECT_EQ(ObjBounds(p.heap, frame).right, 120);
+    Write(46, "u32", 1);
+    p.SetFlags(graph, ObjAt(p.heap, graph)->flags & ~kGraphStackedPlots);
+    EXPECT_EQ(Read(1, "u32"), 102) << "not stacked: the first area";
+}
+
+}  // namespace
