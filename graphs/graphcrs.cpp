@@ -630,18 +630,8 @@ int32 HitDistance(const uint8 *rec, Point p) {
     return kHitMiss;
 }
 
-// The cursors: the first record and the count, read afresh.
-struct Cursors {
-    UPtr first = nullptr;
-    int32 count = 0;
-    UPtr At(int32 i) const { return first && i >= 0 && i < count ? first + i * CursorRecordSize() : nullptr; }
-};
-Cursors CursorsOf(ObjHeap heap, int32 graph) {
-    Cursors c;
-    c.first = GetFirstCursorPtr(heap, PrivateData(heap, graph), &c.count);
-    if (!c.first) c.count = 0;
-    return c;
-}
+using Cursors = GraphCursors;
+Cursors CursorsOf(ObjHeap heap, int32 graph) { return GraphCursorsOf(heap, graph); }
 
 // The changes of x, y and z between two readings as GraphCursorCoordBits.
 int32 ChangeBits(float64 x0, float64 y0, float64 z0, const uint8 *rec) {
@@ -1596,4 +1586,11 @@ extern "C" int32 GCPDoit(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, 
     }
     GCPDrawStyles(heap, graph);
     return reply;
+}
+
+GraphCursors GraphCursorsOf(ObjHeap heap, int32 graph) {
+    GraphCursors c;
+    c.first = GetFirstCursorPtr(heap, ObjField<be32>(heap, graph, kGraphValueAt), &c.count);
+    if (!c.first) c.count = 0;
+    return c;
 }

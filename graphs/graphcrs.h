@@ -78,6 +78,15 @@ enum GraphCursorDrawMode : int32 {
 int32 CursorFieldOffset(int32 field);
 int32 CursorRecordSize(void);
 
+// The graph's cursor records: the first and the count (0 without cursors
+// or private data). Read afresh after anything that may move the data.
+struct GraphCursors {
+    UPtr first = nullptr;
+    int32 count = 0;
+    UPtr At(int32 i) const { return first && i >= 0 && i < count ? first + i * CursorRecordSize() : nullptr; }
+};
+GraphCursors GraphCursorsOf(ObjHeap heap, int32 graph);
+
 extern "C" {
 // Draws the graph's cursors into the current port (the caller has set up
 // the window), clipped to the plot area inset by 1: mode kCrsDrawMovable

@@ -9,6 +9,7 @@
 #include "exec/transfer.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
+#include "graphs/grafattr.h"
 #include "graphs/graph.h"
 #include "graphs/grafplot.h"
 #include "graphs/graphcr2.h"
@@ -256,6 +257,7 @@ void GraphInstallServices(void) {
     ScaleSetHooks(scales);
     GraphObjectInstallServices();
     ScaleLimitsInstallServices();
+    GrafAttrInstallServices();
     ScaleMouseInstallMethods();
     GraphCursorInstallServices();
     StdGraphInstallMethods();

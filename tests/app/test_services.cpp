@@ -289,10 +289,6 @@ const UnservedMember kUnserved[] = {
      "TagNameIsValid: the tag list lies below the controls"},
     {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
      "the menu manager's own tracking; the member stays replaceable for tests"},
-    {"AttrServices.readScaleInfo", Unserved::kWaiting, "graphs: scale properties"},
-    {"AttrServices.writeScaleInfo", Unserved::kWaiting, "graphs: scale properties"},
-    {"AttrServices.readColorScaleInfo", Unserved::kWaiting, "graphs: colour-scale properties"},
-    {"AttrServices.writeColorScaleInfo", Unserved::kWaiting, "graphs: colour-scale properties"},
 };
 
 // The tables as they stand while the program's main loop runs, taken when

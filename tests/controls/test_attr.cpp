@@ -35,11 +35,11 @@
 #include "types/dataspace.h"
 #include "types/tdtable.h"
 #include "windows/textrec.h"
+#include "tests/controls/propvalue.h"
 #include "tests/controls/typedpanel.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
-#include "tests/types/propvalue.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/texttest.h"
 

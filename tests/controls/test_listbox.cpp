@@ -40,7 +40,7 @@
 #include "types/datamgr.h"
 #include "tests/controls/scriptpanel.h"
 #include "tests/platform/platformtest.h"
-#include "tests/types/propvalue.h"
+#include "tests/controls/propvalue.h"
 #include "tests/windows/texttest.h"
 
 QB_PLATFORM_TESTS(complete);

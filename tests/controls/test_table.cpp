@@ -19,7 +19,7 @@
 #include "types/arrayedit.h"
 #include "tests/controls/tablepanel.h"
 #include "tests/graphics/drawcalls.h"
-#include "tests/types/propvalue.h"
+#include "tests/controls/propvalue.h"
 
 QB_PLATFORM_TESTS(complete);
 

@@ -39,7 +39,7 @@
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
-#include "tests/types/propvalue.h"
+#include "tests/controls/propvalue.h"
 
 QB_PLATFORM_TESTS(memory);
 
