@@ -1,9 +1,12 @@
 // The properties of graphs, charts and intensity kinds through the graph's
 // registered Attribute method: a table of items written and read back
-// (plot look, active plot, transpose, grid colours, update mode), the
-// history written longer than the ring and read back oldest first, the X
-// window following a long history, a ring of no capacity, and an intensity
-// graph's colour table.
+// (plot look, transpose, grid colours), the active plot, update modes of
+// every chart kind, pairs and names, a stacked chart's plot-area size, the
+// axis items reaching the graph's scales, the history written longer than
+// the ring and read back oldest first (1-D and an intensity chart's rows),
+// the X window following a long history, a ring of no capacity, a history
+// of another type, an intensity graph's colour table, and indices past a
+// handler's cluster.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "controls/attr_internal.h"
 #include "controls/ctlservices.h"
 #include "graphics/recorddraw.h"
+#include "graphs/grafattr.h"
 #include "graphs/grafplot.h"
 #include "graphs/graph.h"
 #include "graphs/graphservices.h"
@@ -443,6 +447,31 @@ TEST_F(GraphAttrTest, AStackedChartSizesTheActivePlotsArea) {
     Write(46, "u32", 1);
     p.SetFlags(graph, ObjAt(p.heap, graph)->flags & ~kGraphStackedPlots);
     EXPECT_EQ(Read(1, "u32"), 102) << "not stacked: the first area";
+}
+
+}  // namespace
+
+namespace {
+
+// The axis items go to the scale property routines with the graph's X or Y
+// scale; a write that changed the scale reports its part.
+TEST_F(GraphAttrTest, AxisItemsReachTheGraphsScales) {
+    for (int32 id : {int32(kPartXScale), int32(kPartYScale)}) {
+        SCOPED_TRACE(id);
+        const int32 minimum = (id == kPartXScale ? 13 : 29) + kAxisInfoScaleItems + kScaleInfoMinimum - 1;
+        Value v("dbl");
+        v.Put(0, float64(-5));
+        AttrParams params = v.Block(0);
+        params.index = kOwn + minimum;
+        EXPECT_NE(oAttribute(p.heap, graph, &params, 1) & 0x200, 0);
+        EXPECT_EQ(params.partID, id);
+        EXPECT_EQ(Limits(id == kPartXScale ? x : y).min, -5);
+        Value back("dbl");
+        AttrParams read = back.Block(1);
+        read.index = kOwn + minimum;
+        EXPECT_EQ(oAttribute(p.heap, graph, &read, 1), 0);
+        EXPECT_EQ(back.At<float64>(0), -5);
+    }
 }
 
 }  // namespace
