@@ -11,7 +11,6 @@
 // item; a value of another type than the item's sets the block's err.
 #pragma once
 
-#include "graphs/plotsup2.h"
 #include "objects/actionrec.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
@@ -60,10 +59,6 @@ enum ColorScaleInfoItem : int32 {
     kColorScaleInfoMarkers,
     kColorScaleInfoRest,
 };
-
-// The autoscale flag of a graph's colour scale (the X and Y axes' flags:
-// graphs/plotsup2.h).
-constexpr uint32 kGraphAutoscaleColor = kGraphAutoscaleZ;
 
 extern "C" {
 // 1 when the scale's displayed values run against the usual direction:
