@@ -1,6 +1,5 @@
-// The graphs layer's services that wait for more of the layer: the graph's
-// property handlers answer nothing yet. Also the graph's data pointer, blink and
-// Attribute methods, and the registration of the layer.
+// The graph's data pointer, blink and Attribute methods, and the
+// registration of the layer.
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +11,8 @@
 #include "graphics/pens.h"
 #include "graphs/grafattr.h"
 #include "graphs/graph.h"
+#include "graphs/grafplot.h"
+#include "graphs/graphcr2.h"
 #include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
 #include "graphs/plotsupp.h"
@@ -56,10 +57,6 @@ UPtr PlotSlot(ObjHeap heap, int32 graph) {
     return PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, graph, kGraphValueAt), 4);
 }
 
-// ---- The graph's own property handlers: nothing yet ----
-
-int32 HandleNothing(ObjHeap, int32, AttrParams *) { return 0; }
-
 // The common cluster, then the cluster of the graph's kind: intensity
 // graphs, charts (one index more than the cluster counts), intensity
 // charts, graphs; graphs of kind 100 and below go on to the cursors.
@@ -81,19 +78,20 @@ int32 StdGraphOAttributeMethod(ObjHeap heap, int32 graph, AttrParams *p, int32 m
     p->index -= common;
     const int32 kind = GraphKind(heap, graph);
     int32 cluster = kAttrGraph, extra = 0;
-    if (kind == 3 || kind == 4) cluster = kAttrIGraph;
-    else if (kind >= 104 && kind <= 106) cluster = kAttrIChart;
-    else if (kind >= 101 && kind <= 199) cluster = kAttrChart, extra = 1;
+    int32 (*handler)(ObjHeap, int32, AttrParams *) = HandleGraphClassAttr;
+    if (kind == 3 || kind == 4) cluster = kAttrIGraph, handler = HandleIGraphClassAttr;
+    else if (kind >= 104 && kind <= 106) cluster = kAttrIChart, handler = HandleIChartClassAttr;
+    else if (kind >= 101 && kind <= 199) cluster = kAttrChart, extra = 1, handler = HandleChartClassAttr;
     const int32 n = NumOfElts(gTDTable[cluster]) + extra;
     if (p->index < n) {
-        const int32 reply = HandleNothing(heap, graph, p);
+        const int32 reply = handler(heap, graph, p);
         p->index = -1;
         return reply;
     }
     p->index -= n;
     if (kind > 100) return 0;
     if (p->index < NumOfElts(gTDTable[kAttrCursors])) {
-        const int32 reply = HandleNothing(heap, graph, p);
+        const int32 reply = HandleCursorsClassAttr(heap, graph, p);
         p->index = -1;
         return reply;
     }

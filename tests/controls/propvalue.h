@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "objects/actionrec.h"
@@ -42,6 +43,7 @@ public:
     UHandle Map() const { return map_; }
     uint8 *Data() { return data_.data(); }
     const uint8 *Data() const { return data_.data(); }
+    ConstTDPtr Type() const { return td_.data(); }
     template <typename T>
     T At(int32 offset) const {
         T v;
@@ -54,6 +56,14 @@ public:
     }
     // The handle of an array or string value.
     UHandle Array() const { return LoadHandleSlot(Data()); }
+    // The string value.
+    std::string String() const {
+        UHandle h = Array();
+        if (!h) return "";
+        int32 n;
+        std::memcpy(&n, *h, 4);
+        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+    }
 
 private:
     Bytes td_;

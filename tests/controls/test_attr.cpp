@@ -47,17 +47,10 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-// One property value in a node, with its string.
+// One property value in a node, which may be given a string.
 class Value : public PropValue {
 public:
     using PropValue::PropValue;
-    std::string String() const {
-        UHandle h = reinterpret_cast<const HandleSlot *>(Data())->get();
-        if (!h) return "";
-        int32 n;
-        std::memcpy(&n, *h, 4);
-        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
-    }
     void SetString(const std::string &s) { TypedPanel::SetString(Data(), s); }
 };
 

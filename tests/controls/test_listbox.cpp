@@ -40,6 +40,7 @@
 #include "types/datamgr.h"
 #include "tests/controls/scriptpanel.h"
 #include "tests/platform/platformtest.h"
+#include "tests/controls/propvalue.h"
 #include "tests/windows/texttest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -798,27 +799,11 @@ TEST_F(ListboxOperate, TheScrollBarScrolls) {
 // ---- Properties ----
 
 // One property value in a node: its descriptor and its data.
-class PropValue {
+class ListProp : public PropValue {
 public:
-    explicit PropValue(const char *notation) : td_(TD(notation)) {
-        map_ = DSNewHandle(int32(td_.size()));
-        std::memcpy(*map_, td_.data(), td_.size());
-        data_.assign(size_t(DataSize(td_.data())) + 8, 0);
-    }
-    ~PropValue() {
-        DeflateData(td_.data(), Data(), Data() + DataSize(td_.data()));
-        DSDisposeHandle(map_);
-    }
-    PropValue(const PropValue &) = delete;
-    PropValue &operator=(const PropValue &) = delete;
-    UHandle Map() const { return map_; }
-    uint8 *Data() { return data_.data(); }
-    int32 I32() const {
-        int32 x;
-        std::memcpy(&x, data_.data(), 4);
-        return x;
-    }
-    void SetI32(int32 x) { std::memcpy(data_.data(), &x, 4); }
+    using PropValue::PropValue;
+    int32 I32() const { return At<int32>(0); }
+    void SetI32(int32 x) { Put(0, x); }
     // An array value of the elements.
     void SetArray(const std::vector<int32> &xs) {
         ASSERT_EQ(NumericArrayResize(3, 1, Data(), int32(xs.size())), mgNoErr);
@@ -828,7 +813,7 @@ public:
         if (n) std::memcpy(*h + 4, xs.data(), size_t(n) * 4);
     }
     std::vector<int32> Array() const {
-        return Int32Array(reinterpret_cast<const HandleSlot *>(data_.data())->get());
+        return Int32Array(reinterpret_cast<const HandleSlot *>(Data())->get());
     }
     void SetStrings(const std::vector<std::string> &ss) {
         ASSERT_EQ(NumericArrayResize(tdUInt32, 1, Data(), int32(ss.size())), mgNoErr);
@@ -846,7 +831,7 @@ public:
     }
     std::vector<std::string> Strings() const {
         std::vector<std::string> out;
-        UHandle h = reinterpret_cast<const HandleSlot *>(data_.data())->get();
+        UHandle h = reinterpret_cast<const HandleSlot *>(Data())->get();
         if (!h) return out;
         int32 n = 0;
         std::memcpy(&n, *h, 4);
@@ -858,18 +843,13 @@ public:
         }
         return out;
     }
-
-private:
-    Bytes td_;
-    UHandle map_ = nullptr;
-    std::vector<uint8> data_;
 };
 
 // The listbox's own properties through its registered Attribute method, as
 // the last property of a node, drawn on the recording drawable.
 class ListboxProperties : public ListboxOperate {
 protected:
-    int32 Access(int32 listbox, int32 i, PropValue &value, int32 read) {
+    int32 Access(int32 listbox, int32 i, ListProp &value, int32 read) {
         AttrParams params;
         params.typeMap = value.Map();
         params.read = read;
@@ -882,12 +862,12 @@ protected:
         return reply;
     }
     int32 ReadI32(int32 listbox, int32 i, const char *type = "i32") {
-        PropValue value(type);
+        ListProp value(type);
         Access(listbox, i, value, 1);
         return type[0] == 'b' ? value.Data()[0] : value.I32();
     }
     int32 WriteI32(int32 listbox, int32 i, int32 x, const char *type = "i32") {
-        PropValue value(type);
+        ListProp value(type);
         if (type[0] == 'b') value.Data()[0] = uint8(x);
         else value.SetI32(x);
         return Access(listbox, i, value, 0);
@@ -951,7 +931,7 @@ TEST_F(ListboxProperties, ItemTextsSymbolsAndDisabledItems) {
     int32 value = 6;
     std::memcpy(oDataPtr(heap(), listbox, 0, 0, nullptr), &value, 4);
     {
-        PropValue texts("[]string");
+        ListProp texts("[]string");
         Access(listbox, 8, texts, 1);
         EXPECT_EQ(texts.Strings(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
         RecordDrawClear();
@@ -960,7 +940,7 @@ TEST_F(ListboxProperties, ItemTextsSymbolsAndDisabledItems) {
     }
     {
         // More items: the value's index 6 now names an item and is selected.
-        PropValue texts("[]string");
+        ListProp texts("[]string");
         texts.SetStrings({"p", "q", "r", "s", "t", "u", "v"});
         Data(listbox)->topItem = 2;
         EXPECT_EQ(Access(listbox, 8, texts, 0), 0x10000);
@@ -969,11 +949,11 @@ TEST_F(ListboxProperties, ItemTextsSymbolsAndDisabledItems) {
         EXPECT_EQ(Selected(listbox), std::vector<int32>{6});
     }
     {
-        PropValue symbols("[]i32");
+        ListProp symbols("[]i32");
         symbols.SetArray({1, int32(kLBSymbolSeparator), 3});
         ListboxItems(Data(listbox))[5].symbol = 4;
         Access(listbox, 9, symbols, 0);
-        PropValue back("[]i32");
+        ListProp back("[]i32");
         Access(listbox, 9, back, 1);
         EXPECT_EQ(back.Array(), (std::vector<int32>{1, 0x8000, 3, 0, 0, 0, 0})) << "items past the list get 0";
         EXPECT_EQ(ListboxItems(Data(listbox))[1].flags & (kLBItemSeparator | kLBItemUnselectable),
@@ -981,10 +961,10 @@ TEST_F(ListboxProperties, ItemTextsSymbolsAndDisabledItems) {
     }
     {
         Select(listbox, {2});
-        PropValue disabled("[]i32");
+        ListProp disabled("[]i32");
         disabled.SetArray({2, 2, 99, -1});
         Access(listbox, 10, disabled, 0);
-        PropValue back("[]i32");
+        ListProp back("[]i32");
         Access(listbox, 10, back, 1);
         EXPECT_EQ(back.Array(), std::vector<int32>{2});
         EXPECT_EQ(ListboxItems(Data(listbox))[2].flags & (kLBItemSelected | kLBItemUnselectable), kLBItemUnselectable)

@@ -19,6 +19,7 @@
 #include "types/arrayedit.h"
 #include "tests/controls/tablepanel.h"
 #include "tests/graphics/drawcalls.h"
+#include "tests/controls/propvalue.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -344,35 +345,14 @@ TEST_F(TableTest, BlinkingCellsTakeTheBlinkColoursInTheirPhase) {
 }
 
 // One property value: its descriptor in a handle of its own and its data.
-class Prop {
+class Prop : public PropValue {
 public:
-    explicit Prop(const char *notation) : td_(TD(notation)) {
-        map_ = DSNewHandle(int32(td_.size()));
-        std::memcpy(*map_, td_.data(), td_.size());
-        data_.assign(size_t(DataSize(td_.data())) + 8, 0);
-    }
-    ~Prop() {
-        DeflateData(td_.data(), data_.data(), data_.data() + DataSize(td_.data()));
-        DSDisposeHandle(map_);
-    }
-    Prop(const Prop &) = delete;
-    Prop &operator=(const Prop &) = delete;
-    UHandle Map() const { return map_; }
-    uint8 *Data() { return data_.data(); }
-    int32 Word(int32 i) const {
-        int32 v = 0;
-        std::memcpy(&v, data_.data() + 4 * i, 4);
-        return v;
-    }
+    using PropValue::PropValue;
+    int32 Word(int32 i) const { return At<int32>(4 * i); }
     void Set(std::initializer_list<int32> words) {
         int32 i = 0;
-        for (int32 w : words) std::memcpy(data_.data() + 4 * i++, &w, 4);
+        for (int32 w : words) Put(4 * i++, w);
     }
-
-private:
-    Bytes td_;
-    UHandle map_ = nullptr;
-    std::vector<uint8> data_;
 };
 
 // The table's own properties, 12 and up after the common ones: what a read

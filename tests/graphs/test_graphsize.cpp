@@ -222,10 +222,11 @@ TEST(GraphMethods, EveryDrawnClassHasItsDrawAndDisplayMethods) {
 // The Attribute method takes an index that lies in the common cluster or the
 // kind's own (a chart's has one index more than its cluster counts) and,
 // for a graph that is no chart, in the cursors' cluster after it; an index
-// past them is not taken. The handlers of the graph's own properties answer
-// nothing yet, so whether the method marked the index taken (-1) is what
-// tells.
+// past them is not taken. The graph has no private data, which the
+// handlers report as a failed internal check and then answer 0, so whether
+// the method marked the index taken (-1) is what tells.
 TEST(GraphMethods, AGraphTakesTheIndicesOfItsKindsClusters) {
+    ContinueAfterAssert keepGoing;
     CtlInstallServices();
     GraphInstallServices();
     EXPECT_EQ(NumOfElts(gTDTable[kAttrCommon]), 12);
