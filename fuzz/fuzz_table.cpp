@@ -29,6 +29,7 @@
 #include "fuzz/fixedfonts.h"
 #include "fuzz/fuzzparts.h"
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/fuzztrack.h"
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
 #include "objects/dispatch.h"
@@ -39,7 +40,6 @@
 #include "objects/transact.h"
 #include "platform/mgconfig.h"
 #include "platform/objheap.h"
-#include "platform/qbtime.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/objlist.h"
@@ -47,7 +47,6 @@
 #include "types/tdtable.h"
 #include "types/typeheap.h"
 #include "windows/keys.h"
-#include "windows/mainloop.h"
 #include "windows/textrec.h"
 #include "windows/wind.h"
 #include "windows/wtrack.h"
@@ -98,11 +97,9 @@ ConstTDPtr PropertyTD(int32 index) {
 // the track is asked to end, so that every loop ends.
 std::vector<WEvent> gScript;
 size_t gScriptNext = 0;
-uint32 gClock = 0;
 
-uint32 FuzzClock() { return gClock; }
 int32 PlayScript(WEvent *event) {
-    gClock += 1000;  // past the tracking interval
+    FuzzTrackScope::Step();
     if (gScriptNext >= gScript.size()) {
         WRequestTrackEnd();
         return 0;
@@ -112,19 +109,7 @@ int32 PlayScript(WEvent *event) {
     event->window = window;
     return 1;
 }
-int32 ReleaseButton(int32) {
-    gClock += 1000;
-    WRequestTrackEnd();
-    return 2;
-}
-
-WEvent MouseAt(intptr_t what, Point pt, uint32 modifiers) {
-    WEvent e{};
-    e.what = what;
-    e.where = WEventPointWord(pt.v, pt.h);
-    e.modifiers = intptr_t(modifiers);
-    return e;
-}
+WEvent MouseAt(intptr_t what, Point pt, uint32 modifiers) { return FuzzMouseAt(what, pt.v, pt.h, modifiers); }
 
 // A point over the table, its frame's margins and its scroll bar.
 Point PointIn(FuzzInput &in) {
@@ -155,11 +140,8 @@ void CheckFocus(ObjHeap heap, int32 table) {
 // Clicks (with up to three moves), cursor moves and keys from the input,
 // through the panel's mouse and key entries.
 void Operate(FuzzInput &in, ObjHeap heap, int32 table) {
+    const FuzzTrackScope tracking;
     const WTrackEventSource savedSource = WSetTrackEventSource(PlayScript);
-    const MilliSecsSource savedClock = SetMilliSecsSource(FuzzClock);
-    WMainLoopHooks loop{};
-    loop.background = ReleaseButton;
-    const WMainLoopHooks savedLoop = WSetMainLoopHooks(loop);
     for (int32 k = 0, n = in.Get<uint8_t>() % 24; k < n && in.More(); k++) {
         // The low two bits choose a click, a cursor move or a key (3 too);
         // a click's modifiers and moves are in bits 2-3 and 4-5, a key's
@@ -207,8 +189,6 @@ void Operate(FuzzInput &in, ObjHeap heap, int32 table) {
     }
     EmptyText(heap);
     if (InstalledTextObj(heap)) abort();
-    WRestoreMainLoopHooks(savedLoop);
-    SetMilliSecsSource(savedClock);
     WSetTrackEventSource(savedSource);
     gScript.clear();
     gScriptNext = 0;
