@@ -199,11 +199,13 @@ TEST_F(TableMouse, AClickOnACellEditsIt) {
     EXPECT_EQ(EditorText(tb), "new");
     EXPECT_EQ(selection(), std::make_pair(3, 3));
     Type("er");
+    t->Transfer(tb.c)->flags = 0;
     Drag(at(cell.left + 2));
     EXPECT_EQ(EditorText(tb), "newer") << "a click in the edited cell keeps its text";
     EXPECT_EQ(selection(), std::make_pair(0, 0));
     Drag(Point{127, 25});
     EXPECT_EQ(Cell(tb, 1, 2), "newer") << "the click on another cell committed the first";
+    EXPECT_NE(t->Transfer(tb.c)->flags & kDCOTransferOperandUnread, 0u) << "as a new value";
     EXPECT_TRUE(Editing(tb));
     EXPECT_EQ(EditCell(tb), std::make_pair(0, 0));
     EXPECT_EQ(EditorText(tb), "0,0");
