@@ -94,18 +94,21 @@ ConstTDPtr PropertyTD(int32 index) {
 // ---- Operating the table through the panel's entries ----
 
 // The tracking events of one drag: its moves, then the mouse up; past them
-// the track is asked to end, so that every loop ends.
+// the mouse up again with the track asked to end, so that every loop ends
+// without waiting for the window system.
 std::vector<WEvent> gScript;
 size_t gScriptNext = 0;
 
 int32 PlayScript(WEvent *event) {
     FuzzTrackScope::Step();
-    if (gScriptNext >= gScript.size()) {
-        WRequestTrackEnd();
-        return 0;
-    }
     const intptr_t window = event->window;
-    *event = gScript[gScriptNext++];
+    if (gScriptNext < gScript.size()) {
+        *event = gScript[gScriptNext++];
+    } else {
+        WRequestTrackEnd();
+        *event = gScript.empty() ? WEvent{} : gScript.back();
+        event->what = weMouseUp;
+    }
     event->window = window;
     return 1;
 }
