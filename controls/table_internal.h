@@ -64,3 +64,14 @@ void TableDrawCellEditor(ObjHeap heap, int32 table);
 int32 TableCommitCellEditor(ObjHeap heap, int32 table);
 // The table is the panel's key focus (its installed text object).
 bool TableHoldsFocus(ObjHeap heap, int32 table);
+// A click at pt on cell (row, column), whose text rect is rect, starts text
+// tracking in the cell editor: unless the cell is already being edited, the
+// edit in progress is committed and the editor set up over rect, installed
+// as the panel's text; then the click places the caret (modifiers as
+// TTrackSetup's flags). Returns: the committed cell's RefreshCell reply,
+// with kReplyMemFull when the editor could not be installed.
+int32 TableStartCellTextTrack(ObjHeap heap, int32 table, int32 row, int32 column, const Rect &rect, Point pt,
+                              int32 modifiers);
+// A move of that track: the editor's selection follows the event's point
+// while the table edits a cell.
+void TableTrackCellText(ObjHeap heap, int32 table, WEvent *ev);

@@ -25,6 +25,7 @@
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
 #include "windows/keys.h"
+#include "windows/textkeys.h"
 #include "windows/textedit.h"
 #include "windows/textruns.h"
 #include "windows/windupdate.h"
@@ -338,6 +339,33 @@ int32 TableCommitCellEditor(ObjHeap heap, int32 table) {
 }
 
 bool TableHoldsFocus(ObjHeap heap, int32 table) { return HoldsFocus(heap, table); }
+
+int32 TableStartCellTextTrack(ObjHeap heap, int32 table, int32 row, int32 column, const Rect &rect, Point pt,
+                              int32 modifiers) {
+    int32 reply = 0;
+    const bool editing = HoldsFocus(heap, table) && EditorInstalled(heap, table);
+    if (!editing || row != TableWord(heap, table, kTableEditRowAt) ||
+        column != TableWord(heap, table, kTableEditColumnAt)) {
+        reply = TableCommitCellEditor(heap, table);
+        SetTableWord(heap, table, kTableEditRowAt, row);
+        SetTableWord(heap, table, kTableEditColumnAt, column);
+        // A table without a cell editor edits no text.
+        if (!EditorText(heap, table)) return reply;
+        if (SetupTableCellText(heap, table, &rect, nullptr) != mgNoErr) return reply | kReplyMemFull;
+    }
+    // The click places the caret (Shift extends, a double click takes words)
+    // in the editor's text, which the following moves drag out.
+    TextWindowPort port(heap);
+    (void)TTrackSetup(EditorText(heap, table), &pt, modifiers);
+    return reply;
+}
+
+void TableTrackCellText(ObjHeap heap, int32 table, WEvent *ev) {
+    if (!HoldsFocus(heap, table) || !EditorInstalled(heap, table)) return;
+    TextWindowPort port(heap);
+    Point pt{WEventPointV(ev->where), WEventPointH(ev->where)};
+    (void)TTrackOneEvent(EditorText(heap, table), &pt, ev);
+}
 
 void TableDrawCellEditor(ObjHeap heap, int32 table) {
     if (!HoldsFocus(heap, table) || !EditorInstalled(heap, table) || !ListedPanelWindow(heap)) return;

@@ -1,8 +1,9 @@
 // The table under the mouse: its Mouse method (cursor feedback, the start
 // of a selection or header-text track, the scroll bars' numbers) and its
 // Doit method for its parts (scroll bars with auto-repeat, index displays,
-// a colour change of the content) and for its own track events (selection
-// tracking with Shift and automatic scrolling).
+// a colour change of the content) and for its own track events (the cell
+// editor's text following a click and drag, selection tracking with Shift
+// and automatic scrolling).
 #include <algorithm>
 
 #include "controls/aggmouse.h"
@@ -316,6 +317,15 @@ int32 TrackSelf(ObjHeap heap, int32 table, ActionRec *rec, int32 reply) {
     int32 row = 0, column = 0;
     GetTableContentHit(heap, table, pt, &r, &row, &column, kHitTracking);
     const bool down = what == weMouseDown;
+    const bool corner = row == -1 && column == -1;
+    if ((track.flags & kTableTrackText) && !corner) {
+        if (down)
+            reply |= TableStartCellTextTrack(heap, table, row, column, r, pt, int32(rec->event.modifiers));
+        else if (what == weMouseMove)
+            TableTrackCellText(heap, table, &rec->event);
+        pd = TablePrivateOf(heap, table);
+        if (!pd) return reply & ~kReplyHandled;
+    }
     if ((down || what == weMouseMove || what == weMouseIdle) && (track.flags & kTableTrackSelection)) {
         const bool shift = (uint32(rec->event.modifiers) & kWModShift) != 0;
         TableSelection s = pd->selection;

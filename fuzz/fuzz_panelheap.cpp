@@ -38,6 +38,7 @@
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
+#include "fuzz/fuzztrack.h"
 #include "fuzz/fuzzviload.h"
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
@@ -213,24 +214,7 @@ void DrawAndDisplay(ObjHeap heap, int32 top) {
 
 // ---- Operated ----
 
-// A clock that moves only when the tracking loop idles: every background
-// slice of a tracking loop moves it past the tracking step and asks the
-// loop to end, as if the mouse button went up at once.
-uint32 gClock = 100000;
-uint32 FuzzClock() { return gClock; }
-int32 ReleaseButton(int32) {
-    gClock += 1000;
-    WRequestTrackEnd();
-    return 2;
-}
-
-WEvent MouseAt(int32 what, int32 v, int32 h) {
-    WEvent e{};
-    e.what = what;
-    e.where = WEventPointWord(int16(v), int16(h));
-    e.modifiers = kWModButton1;
-    return e;
-}
+WEvent MouseAt(int32 what, int32 v, int32 h) { return FuzzMouseAt(what, v, h, kWModButton1); }
 int32 KeyTo(ObjHeap heap, int16 vkey, int32 ch, uint32 modifiers = 0) {
     WEvent e{};
     e.what = weKey;
@@ -363,10 +347,7 @@ void Operate(ObjHeap heap, int32 top) {
     const uint32 flags = ObjAt(heap, top)->flags;
     ObjAt(heap, top)->flags = flags | kFPRootKeepUpToDate;
     DrawRecorder rec;
-    WMainLoopHooks loop{};
-    loop.background = ReleaseButton;
-    const WMainLoopHooks savedLoop = WSetMainLoopHooks(loop);
-    const MilliSecsSource savedClock = SetMilliSecsSource(FuzzClock);
+    const FuzzTrackScope tracking;
     for (int32 object : gObjects) {
         const uint32 group = DPDescriptor(ObjDpID(heap, object))->group;
         if (group != kDPGroupCosmetic && group != kDPGroupDDO && group != kDPGroupDCO) continue;
@@ -398,8 +379,6 @@ void Operate(ObjHeap heap, int32 top) {
     if (PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj) Fail("a text edit left installed", top);
     Edit(heap, top);
     Clipboard(heap, top);
-    SetMilliSecsSource(savedClock);
-    WRestoreMainLoopHooks(savedLoop);
     WRestore(&port);
     ObjAt(heap, top)->flags = ObjAt(heap, top)->flags & ~kFPRootKeepUpToDate;
     PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;

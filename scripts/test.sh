@@ -129,7 +129,8 @@ fuzzers=(
   # hit, snapped, remapped, stepped and drawn.
   graphdata
   # Tables' fuzzer: a table's value, private data and font list drawn in
-  # every mode, its cells' rects checked, its properties read and written.
+  # every mode, its cells' rects checked, its properties read and written,
+  # clicks, drags and keys sent through the panel's entries.
   table
   # Preferences' fuzzer: a preference file read, the Preferences dialog shown
   # on every page and closed with OK, the file read back to equal settings.

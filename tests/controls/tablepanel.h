@@ -42,20 +42,23 @@ inline std::pair<int32, int32> TableDimsOf(UHandle array) {
 class TableTest : public OperatedPanelTest {
 protected:
     // A table of rows x columns cells "r,c" whose content area lies at
-    // {100, 10, 200, 300} inside a frame 2 pixels wider, fill colour white
-    // and no grid colour; its private data in the data space.
+    // content (by default {100, 10, 200, 300}) inside a frame 2 pixels
+    // wider, fill colour white and no grid colour; its private data in the
+    // data space. Three rows and three columns are visible.
     struct Table {
         TypedPanel::Control c;
         int32 content = 0;
         int32 frame = 0;
     };
-    Table Make(int32 rows, int32 columns, uint32 flags = 0) {
+    Table Make(int32 rows, int32 columns, uint32 flags = 0, Rect content = Rect{100, 10, 200, 300}) {
         Table tb;
-        tb.c = t->Add(kClassTable, "[,]string", Rect{98, 8, 202, 302}, kTableObjectBytes);
+        const Rect outer{int16(content.top - 2), int16(content.left - 2), int16(content.bottom + 2),
+                         int16(content.right + 2)};
+        tb.c = t->Add(kClassTable, "[,]string", outer, kTableObjectBytes);
         tb.frame = p.Part(tb.c.ddo, kClassCosmetic, kPartFrame);
-        p.SetBounds(tb.frame, 98, 8, 202, 302);
+        p.SetBounds(tb.frame, outer.top, outer.left, outer.bottom, outer.right);
         tb.content = p.Part(tb.c.ddo, kClassCosmetic, kPartContent);
-        p.SetBounds(tb.content, 100, 10, 200, 300);
+        p.SetBounds(tb.content, content.top, content.left, content.bottom, content.right);
         ObjAt<CosmeticRec>(p.heap, tb.content)->fore = kDColorNone;
         ObjAt<CosmeticRec>(p.heap, tb.content)->back = 0xFFFFFF;
         p.SetFlags(tb.c.ddo, flags);
@@ -72,6 +75,45 @@ protected:
         return tb;
     }
     TablePrivate *Private(const Table &tb) { return TablePrivateOf(p.heap, tb.c.ddo); }
+
+    // Gives the table its cell editor: a label of its own over the first
+    // cell, its text one pixel inside. Returns the editor.
+    int32 AddEditor(const Table &tb) {
+        const Rect a = p.Bounds(tb.content);
+        const int32 editor = p.New(kClassLabel);
+        ObjAt(p.heap, editor)->owner = tb.c.ddo;
+        p.SetBounds(editor, a.top, a.left, int16(a.top + 16), int16(a.left + 30));
+        const TH text = texttest::TextTest::Make(
+            "", 0, Rect{int16(a.top + 1), int16(a.left + 1), int16(a.top + 15), int16(a.left + 29)});
+        ObjAt<LabelRec>(p.heap, editor)->text = reinterpret_cast<UHandle>(text);
+        ObjField<be32>(p.heap, tb.c.ddo, kTableEditorAt) = editor;
+        return editor;
+    }
+    int32 Editor(const Table &tb) { return ObjField<be32>(p.heap, tb.c.ddo, kTableEditorAt); }
+    TH EditorRecord(const Table &tb) { return reinterpret_cast<TH>(ObjAt<LabelRec>(p.heap, Editor(tb))->text.get()); }
+    std::string EditorText(const Table &tb) { return Text(EditorRecord(tb)); }
+    // The cell editor is the panel's installed text and the table its focus.
+    bool Editing(const Table &tb) {
+        return p.RootExt()->installedTextObj == tb.c.ddo &&
+               p.RootExt()->installedText.get() == reinterpret_cast<UHandle>(EditorRecord(tb));
+    }
+    std::pair<int32, int32> EditCell(const Table &tb) {
+        return {ObjField<be32>(p.heap, tb.c.ddo, kTableEditRowAt), ObjField<be32>(p.heap, tb.c.ddo, kTableEditColumnAt)};
+    }
+    void SetEditCell(const Table &tb, int32 row, int32 column) {
+        ObjField<be32>(p.heap, tb.c.ddo, kTableEditRowAt) = row;
+        ObjField<be32>(p.heap, tb.c.ddo, kTableEditColumnAt) = column;
+    }
+    UHandle Array(const Table &tb) { return static_cast<HandleSlot *>(static_cast<void *>(t->Operand(tb.c)))->get(); }
+    std::pair<int32, int32> Dims(const Table &tb) { return TableDimsOf(Array(tb)); }
+    // The string of data cell (row, column).
+    std::string Cell(const Table &tb, int32 row, int32 column) {
+        return StringAt(*Array(tb) + 8 + 4 * (row * Dims(tb).second + column));
+    }
+    // Types s through the panel's key entry.
+    void Type(const std::string &s) {
+        for (char ch : s) Key(vkAscii, uint8(ch));
+    }
     static void SetCells(void *slot, int32 rows, int32 columns, const std::vector<std::string> &texts) {
         Bytes td = TD("[,]string");
         int32 start[2] = {0, 0}, count[2] = {rows, columns};

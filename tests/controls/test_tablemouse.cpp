@@ -1,9 +1,11 @@
 // Tables under the mouse, operated through the panel's mouse entry with the
 // tracking events played from a script: clicks, drags and Shift-clicks on
 // cells, header double lines, the corner and the frame's margins select;
-// dragging out of the cells scrolls with selection scrolling on; the scroll
-// bar steps by arrows and pages; cursors over cells, headers and margins;
-// a new fill colour of the content reaches the cells that showed it.
+// a click on a cell edits its text, a drag selecting in it and a click on
+// another cell committing it; dragging out of the cells scrolls with
+// selection scrolling on; the scroll bar steps by arrows and pages; cursors
+// over cells, headers and margins; a new fill colour of the content reaches
+// the cells that showed it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,7 +84,6 @@ protected:
         for (const Point &m : moves) gScript.push_back(MouseEvent(weMouseMove, m.v, m.h, modifiers));
         const Point up = moves.empty() ? at : moves.back();
         gScript.push_back(MouseEvent(weMouseUp, up.v, up.h, modifiers));
-        DrawScope scope;
         Click(at.v, at.h, modifiers);
         if (!moves.empty()) EXPECT_EQ(gScriptNext, gScript.size()) << "the track took every event";
     }
@@ -102,6 +103,9 @@ protected:
     }
 
     CurrentTrackGuard track_;
+    // The window the clicks draw in, kept for the test: an edited cell's
+    // text stays active in it.
+    DrawScope window_;
 
 private:
     WTrackEventSource savedSource_ = nullptr;
@@ -156,6 +160,65 @@ TEST_F(TableMouse, ClicksDragsAndShiftClicksSelect) {
         GetSetCurrentTrack(nullptr, 0, &heap, &object, 0);
         EXPECT_EQ(object, 0) << "the track is over";
     }
+}
+
+// A click on a cell edits it: the editor is set up over the cell, the
+// caret where the click was. A drag inside selects text, typing replaces it
+// and Enter commits; a click on another cell commits the first and edits
+// the second; a click in the cell being edited keeps its text; a header
+// cell is edited without touching the selection.
+TEST_F(TableMouse, AClickOnACellEditsIt) {
+    const Table tb = MakeFront(6, 6, kTableShowSelection | kTableShowColumnHeaders);
+    const int32 editor = AddEditor(tb);
+    auto selection = [&] {
+        int32 start = -1, end = -1;
+        TGetSelection(EditorRecord(tb), &start, &end);
+        return std::make_pair(start, end);
+    };
+    // Cell (1, 2) with the header row shown: its text rect.
+    const Rect cell{136, 72, 152, 102};
+    auto at = [&](int32 h) { return Point{int16(cell.top + 8), int16(h)}; };
+
+    Drag(at(cell.left + 2));
+    EXPECT_TRUE(Editing(tb));
+    EXPECT_EQ(EditCell(tb), std::make_pair(1, 2));
+    EXPECT_EQ(EditorText(tb), "1,2");
+    EXPECT_EQ(p.Bounds(editor), cell);
+    EXPECT_EQ(selection(), std::make_pair(0, 0)) << "the caret at the click";
+    EXPECT_EQ(Sel(Private(tb)), (std::vector<int32>{1, 2, 1, 2}));
+
+    Drag(at(cell.left + 2), {at(cell.right - 2)});
+    EXPECT_EQ(selection(), std::make_pair(0, 3)) << "the drag selected the text";
+    Type("new");
+    EXPECT_EQ(Cell(tb, 1, 2), "1,2") << "nothing stored before the commit";
+    Key(vkEnter);
+    EXPECT_EQ(Cell(tb, 1, 2), "new");
+    EXPECT_FALSE(Editing(tb));
+
+    Drag(at(cell.right - 2));
+    EXPECT_EQ(EditorText(tb), "new");
+    EXPECT_EQ(selection(), std::make_pair(3, 3));
+    Type("er");
+    t->Transfer(tb.c)->flags = 0;
+    Drag(at(cell.left + 2));
+    EXPECT_EQ(EditorText(tb), "newer") << "a click in the edited cell keeps its text";
+    EXPECT_EQ(selection(), std::make_pair(0, 0));
+    Drag(Point{127, 25});
+    EXPECT_EQ(Cell(tb, 1, 2), "newer") << "the click on another cell committed the first";
+    EXPECT_NE(t->Transfer(tb.c)->flags & kDCOTransferOperandUnread, 0u) << "as a new value";
+    EXPECT_TRUE(Editing(tb));
+    EXPECT_EQ(EditCell(tb), std::make_pair(0, 0));
+    EXPECT_EQ(EditorText(tb), "0,0");
+
+    Drag(Point{105, CellAt(0, 1).h});
+    EXPECT_TRUE(Editing(tb));
+    EXPECT_EQ(EditCell(tb), std::make_pair(-1, 1)) << "the header cell";
+    EXPECT_EQ(Sel(Private(tb)), (std::vector<int32>{0, 0, 0, 0})) << "the header click selects nothing";
+    Type("Name");
+    Key(vkEnter);
+    const UHandle headers = Private(tb)->columnHeaders.get();
+    ASSERT_NE(headers, nullptr);
+    EXPECT_EQ(StringAt(*headers + 4 + 4 * 1), "Name");
 }
 
 // With selection scrolling a drag below or right of the cells scrolls one
