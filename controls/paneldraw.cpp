@@ -22,6 +22,7 @@
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/objsupport.h"
+#include "objects/overlap.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
@@ -283,7 +284,12 @@ void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function
 // ---- The panel root and the structural classes ----
 
 extern "C" int32 SupCODrawMethod(ObjHeap heap, int32 root, const void *, int32, int32) {
-    if (ObjAt(heap, root)->flags & kFPObjRedoOverlap) oOverlap(heap, root, nullptr, nullptr, 0);
+    // The overlap is recomputed when the root asks for it, and also when it
+    // was never computed for this panel (no idle region yet): the overlapped
+    // bits a freshly loaded panel holds are whatever its file stored, and a
+    // text without a background of its own would otherwise be redrawn in
+    // place, on top of the value it replaces.
+    (void)GetSupCIdleRgn(heap, root);
     DSelectNormPen(PanelColour(heap), gWhiteHint);
     if (gDrawingPICT != 1) {
         Rect r{0, 0, 0, 0};

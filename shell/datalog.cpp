@@ -20,7 +20,6 @@
 #include "exec/virecord.h"
 #include "loader/heapload.h"
 #include "loader/loadhooks.h"
-#include "objects/dispatch.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
 #include "platform/qbdebug.h"
@@ -40,9 +39,6 @@
 #include "types/typedesc.h"
 
 namespace {
-
-// oInvalidate's mode for the whole object.
-constexpr int32 kInvalWholeObject = 0;
 
 // The record's descriptor lies behind six header bytes of the description.
 constexpr int32 kRecordTDAt = 6;
@@ -293,7 +289,6 @@ void ShowRecord(UHandle vi, const RecordShape &s) {
         DBAssert(__FILE__, __LINE__, "RetrieveRun: the panel does not match the log's records");
         return;
     }
-    const bool window = PanelWindow(reinterpret_cast<UHandle>(heap)) != nullptr;
     int32 at = s.panelAt;
     for (int32 i = 0; i < s.controls; i++) {
         ConstTDPtr td = NthTDPtr(s.panel, i);
@@ -306,11 +301,6 @@ void ShowRecord(UHandle vi, const RecordShape &s) {
             DCOTransferGuard lock(rec);
             CopyData(td, RecordBuffer(vi, s) + at, value);
         }
-        // The record replaces the control's value wholesale: it is painted
-        // again whole at the window's next update, so that a text drawn
-        // without a background of its own does not land on the previous
-        // record's text.
-        if (window) oInvalidate(heap, controller, kInvalWholeObject);
         at += DataSize(td);
     }
 }

@@ -28,6 +28,9 @@
 #include "platform/occur.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/overlap.h"
 #include "tests/controls/steppedtrack.h"
 #include "tests/controls/typedpanel.h"
 #include "tests/graphics/drawcalls.h"
@@ -207,6 +210,36 @@ TEST_F(StringDisplayTest, OverlappedTextIsInvalidatedAndEndsTheTimeSlice) {
     EXPECT_EQ(gInvalidRects.back(), (Rect{12, 12, 28, 108}));
     EXPECT_EQ(gAA.load()->uiCountdown.load(), 0);
     EXPECT_EQ(drawn.find("DrawText"), std::string::npos);
+}
+
+// A panel fresh from its file holds whatever overlapped bits were stored
+// (here none) and has never had its overlap computed. Its first draw
+// computes it, so that a text without a background of its own is then
+// repainted through invalidation rather than drawn over the previous value.
+TEST_F(StringDisplayTest, ATextWithoutBackgroundIsInvalidatedAfterThePanelsFirstDraw) {
+    OpenWindow();
+    const DColor none = kDColorNone;
+    TSetColors(Record(), nullptr, &none, 0);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({dco});
+    ASSERT_EQ(ObjAt(p.heap, text)->flags & kFPObjOverlapped, 0u);
+    ASSERT_EQ(ObjAt(p.heap, p.root)->flags & kFPObjRedoOverlap, 0u) << "no recomputation asked for";
+    {
+        NoDisplay quiet;
+        DrawRecorder rec;
+        WPortSave port{};
+        WSetup(window, &port);
+        oDraw(p.heap, p.root, nullptr, 0, kDrawNormal);
+        WRestore(&port);
+    }
+    EXPECT_NE(ObjAt(p.heap, text)->flags & kFPObjOverlapped, 0u);
+    gInvalidRects.clear();
+    HandleSlot a = String("2.00");
+    EXPECT_EQ(Update(nullptr, &a), 0);
+    EXPECT_EQ(Text(Record()), "2.00");
+    EXPECT_EQ(drawn.find("DrawText"), std::string::npos) << "drawn in place: " << drawn;
+    ASSERT_FALSE(gInvalidRects.empty());
+    EXPECT_EQ(gInvalidRects.back(), (Rect{12, 12, 28, 108}));
+    DisposeSupCIdleRgn(p.heap, p.root);
 }
 
 TEST_F(StringDisplayTest, AStringShorterThanItsCountShowsWhatItHolds) {

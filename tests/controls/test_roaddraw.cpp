@@ -401,46 +401,45 @@ TEST_P(RoadScreens, WindowUpdateShowsThePanel) {
     EXPECT_LT(wider.left, reading.left);
 }
 
-// A value written from outside and announced with UpdateDCODisplay: drawn in
-// place at once, no update needed; on an overlapped display nothing is drawn
-// until the window's update, which then shows the new digits.
-TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
+// A value written from outside and announced with UpdateDCODisplay. The
+// digits' text has no background of its own: the panel's first draw marks
+// them overlapped, so nothing is drawn over the old digits until the
+// window's update, which then shows the new ones.
+TEST_P(RoadScreens, ValuesFromOutsideShowAtTheUpdate) {
     ASSERT_NO_FATAL_FAILURE(Show());
     Rect pending{};
     const Rect shown = Ink(kReadingDigits, kText);
     ASSERT_FALSE(DEmptyRect(&shown));
-
-    // In place: "8888.88" reaches further left than "12.50" did.
-    double old = Value<double>(1);
-    Value<double>(1) = 8888.88;
-    EXPECT_EQ(UpdateDCODisplay(heap, dco[1], &old, &Value<double>(1)), 0);
-    XSync(gDisplay, False);  // what the program drew reaches the server
-    EXPECT_FALSE(WGetInvalBounds(window_, &pending)) << "the display invalidated";
-    const Rect wide = Ink(kReadingDigits, kText);
-    EXPECT_LT(wide.left, shown.left);
-    EXPECT_GE(wide.right, kReadingDigits.right - 6);
-
-    // Overlapped: the screen keeps the old digits until the update.
     const int32 digits = FindPart(heap, ctl[1], kPartNumText, 0);
     ASSERT_NE(digits, 0);
-    ObjAt(heap, digits)->flags = ObjAt(heap, digits)->flags | kFPObjOverlapped;
-    const std::vector<uint32_t> before = Read(kReadingDigits);
-    old = Value<double>(1);
-    Value<double>(1) = 1.5;
-    EXPECT_EQ(UpdateDCODisplay(heap, dco[1], &old, &Value<double>(1)), 0);
-    XSync(gDisplay, False);  // what the program drew reaches the server
-    EXPECT_EQ(Read(kReadingDigits), before) << "drawn before the update";
-    ASSERT_TRUE(WGetInvalBounds(window_, &pending));
-    Rect covered{};
-    EXPECT_TRUE(DSectRect(&pending, &kReadingDigits, &covered));
-    Settle();
-    const Rect narrow = Ink(kReadingDigits, kText);
-    ASSERT_FALSE(DEmptyRect(&narrow));
-    EXPECT_GT(narrow.left, wide.left) << "\"1.50\" is shorter than \"8888.88\"";
-    EXPECT_GE(narrow.right, kReadingDigits.right - 6);
+    EXPECT_NE(ObjAt(heap, digits)->flags & kFPObjOverlapped, 0u);
 
-    // The Boolean turned false and true again, each drawn in place: the
-    // button in the value's colour with its white text on it.
+    // "8888.88" reaches further left than "12.50" did; "1.50" less far.
+    Rect last = shown;
+    for (const double v : {8888.88, 1.5}) {
+        SCOPED_TRACE(v);
+        const std::vector<uint32_t> before = Read(kReadingDigits);
+        double old = Value<double>(1);
+        Value<double>(1) = v;
+        EXPECT_EQ(UpdateDCODisplay(heap, dco[1], &old, &Value<double>(1)), 0);
+        XSync(gDisplay, False);  // what the program drew reaches the server
+        EXPECT_EQ(Read(kReadingDigits), before) << "drawn before the update";
+        ASSERT_TRUE(WGetInvalBounds(window_, &pending));
+        Rect covered{};
+        EXPECT_TRUE(DSectRect(&pending, &kReadingDigits, &covered));
+        Settle();
+        const Rect now = Ink(kReadingDigits, kText);
+        ASSERT_FALSE(DEmptyRect(&now));
+        if (v > 100)
+            EXPECT_LT(now.left, last.left);
+        else
+            EXPECT_GT(now.left, last.left);
+        EXPECT_GE(now.right, kReadingDigits.right - 6);
+        last = now;
+    }
+
+    // The Boolean turned false and true again: the button in the value's
+    // colour with its white text on it.
     struct BoolCase {
         uint8 value;
         DColor button;
@@ -450,8 +449,7 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
         const uint8 was = Value<uint8>(2);
         Value<uint8>(2) = c.value;
         EXPECT_EQ(UpdateDCODisplay(heap, dco[2], &was, &Value<uint8>(2)), 0);
-        XSync(gDisplay, False);  // what the program drew reaches the server
-        EXPECT_FALSE(WGetInvalBounds(window_, &pending));
+        Settle();
         EXPECT_EQ(At(kButton.left + 2, kButton.top + 2), Reading(c.button));
         const Rect text = Ink(kButtonText, 0xFFFFFF);
         EXPECT_FALSE(DEmptyRect(&text));
