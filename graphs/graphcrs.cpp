@@ -1479,9 +1479,9 @@ void MarkItem(MenuHandle menu, int32 item, bool on) {
     if (menu && item >= 1 && item <= MCountItems(menu)) MCheckItem(menu, item, on ? 1 : 0);
 }
 
-// The style button's menu (the shared cursor menu, its items 1..3 carrying
-// the hair-style, point-style and colour menus): hairs, point style,
-// colour, name, centring. While it is up the palette's segment of the path
+// The style button's menu (the shared cursor menu, whose items 1..3 carry
+// the hair-style, point-style and colour menus from start-up): hairs,
+// point style, colour, name, centring. While it is up the palette's segment of the path
 // is the colour pop-up's, so that its colour choices reach the graph's
 // Doit; the path is put back afterwards.
 int32 StyleMenu(ObjHeap heap, int32 graph, PathSeg *seg, PathSeg *own, int32 cell, int32 index, Point click) {
@@ -1493,9 +1493,6 @@ int32 StyleMenu(ObjHeap heap, int32 graph, PathSeg *seg, PathSeg *own, int32 cel
         return 0;
     }
     MenuHandle hairs = GetMenuByID(kHairMenuID), points = GetMenuByID(kPointMenuID);
-    const int32 subs[][2] = {{1, kHairMenuID}, {2, kPointMenuID}, {3, kColourMenuID}};
-    for (const auto &sub : subs)
-        if (MenuHandle m = GetMenuByID(sub[1]); m && sub[0] <= MCountItems(menu)) MAppendLSubMenu(menu, sub[0], m);
     const uint32 before = FlagsOf(rec);
     const uint32 pointStyle = Get<uint32>(rec, kCrsPointStyle);
     const uint32 colour = Get<uint32>(rec, kCrsColour);

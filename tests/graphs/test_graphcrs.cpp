@@ -1186,9 +1186,9 @@ std::vector<int32> Checked(MenuHandle menu) {
     return out;
 }
 
-// The shared menus the cursor menu carries: a hair-style menu of nine
-// items, a point-style menu of twenty and the colour menu, put back empty
-// afterwards.
+// The shared menus the cursor menu carries, attached to its first three
+// items as start-up attaches them: a hair-style menu of nine items, a
+// point-style menu of twenty and the colour menu; put back afterwards.
 class StyleSubMenuTest : public PaletteTest {
 protected:
     void SetUp() override {
@@ -1210,6 +1210,11 @@ protected:
         points = make(47, 20);
         const DColor colours[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
         ASSERT_EQ(NewColorMenu(kColorMenuID, 0, colours, 0, &colourMenu), mgNoErr);
+        MenuHandle cursorMenu = FixedMenu(80);
+        ASSERT_NE(cursorMenu, nullptr);
+        MAppendLSubMenu(cursorMenu, 1, hairs);
+        MAppendLSubMenu(cursorMenu, 2, points);
+        MAppendLSubMenu(cursorMenu, 3, colourMenu);
     }
     void TearDown() override {
         if (MenuHandle cursorMenu = GetMenuByID(80))
@@ -1224,25 +1229,18 @@ protected:
     MenuHandle hairs = nullptr, points = nullptr, colourMenu = nullptr;
 };
 
-// While the style button's menu is up, its first three items carry the
-// hair-style, point-style and colour menus, the first two checked at the
-// cursor's styles, the colour menu prepared with the cursor's colour, and
+// While the style button's menu is up, the hair-style and point-style
+// menus are checked at the cursor's styles, the colour menu prepared with the cursor's colour, and
 // the palette's path segment is the colour pop-up's; afterwards the checks
 // are gone, the path is back and a colour tried live but not chosen is
 // undone. Choosing from the submenus sets hairs and point style.
 TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
     Wire("[]dbl", Flat().F64s({1, 2}));
     SetCursors({{0x6, 8, kRed, 60, 120}});  // horizontal hair 1, vertical 2: hair style 5
-    std::vector<int32> subs, hairChecks, pointChecks;
+    std::vector<int32> hairChecks, pointChecks;
     ColorMenuInfo colourInfo{};
     PathSeg during{};
-    gMenu.during = [&](MenuHandle menu) {
-        subs.clear();
-        for (int32 i = 1; i <= 3; i++) {
-            MenuItemInfo info{};
-            MGetItemInfo(menu, i, &info);
-            subs.push_back(info.subMenu ? MGetMenuID(info.subMenu) : 0);
-        }
+    gMenu.during = [&](MenuHandle) {
         hairChecks = Checked(hairs);
         pointChecks = Checked(points);
         GetColorMenuInfo(&colourInfo);
@@ -1250,7 +1248,6 @@ TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
         Put<uint32>(0, kCrsColour, kGreen);  // the pop-up's live colour
     };
     Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
-    EXPECT_EQ(subs, (std::vector<int32>{79, 47, kColorMenuID}));
     EXPECT_EQ(hairChecks, (std::vector<int32>{6}));
     EXPECT_EQ(pointChecks, (std::vector<int32>{9}));
     EXPECT_EQ(colourInfo.flags & 0x900u, 0x900u) << "the foreground, one label";
