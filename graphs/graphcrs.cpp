@@ -28,6 +28,8 @@
 #include "graphs/graphsup.h"
 #include "graphs/linmap.h"
 #include "graphs/scalelimits.h"
+#include "graphs/stdgraph.h"
+#include "controls/colormenu.h"
 #include "graphs/plotsupp.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
@@ -1021,6 +1023,10 @@ constexpr int32 kHairMenuID = 79, kPointMenuID = 47, kColourMenuID = 65;
 constexpr int32 kShowNameItem = 4, kBringToCenterItem = 5, kGoToCursorItem = 6;
 // The hair styles of the hair-style menu's items, in item order.
 constexpr uint32 kHairStyles[9] = {0x0, 0x1, 0x2, 0x4, 0x5, 0x6, 0x8, 0x9, 0xA};
+// The point-style menu's items: no marker, then styles 1..19.
+constexpr int32 kMaxPointStyleItem = 20;
+// The colour pop-up's flags for a cursor: the foreground, one label.
+constexpr uint32 kCursorColourFlags = kColorMenuFore | kColorMenuOneLabel;
 // A cursor further than this from the plot's centre first moves the scales
 // to it before centring.
 constexpr int32 kFarAway = 1000;
@@ -1455,30 +1461,63 @@ int32 GoToCursor(ObjHeap heap, int32 graph, int32 index) {
     return ScrollGraphToShow(heap, graph, &plot, PointOf(CursorsOf(heap, graph).At(index)), nullptr, 1, &due, 1);
 }
 
-// The style button's menu: hairs, point style, colour, name, centring.
-int32 StyleMenu(ObjHeap heap, int32 graph, int32 cell, int32 index, Point click) {
+// The hair style of flags: 3 × horizontal + vertical hairs, 0 for none.
+int32 HairStyleOf(uint32 flags) { return int32(((flags >> 2) & 3) * 3 + (flags & 3)); }
+
+// Checks or unchecks item of a shared menu when the menu has it.
+void MarkItem(MenuHandle menu, int32 item, bool on) {
+    if (menu && item >= 1 && item <= MCountItems(menu)) MCheckItem(menu, item, on ? 1 : 0);
+}
+
+// The style button's menu (the shared cursor menu, whose items 1..3 carry
+// the hair-style, point-style and colour menus from start-up): hairs,
+// point style, colour, name, centring. While it is up the palette's segment of the path
+// is the colour pop-up's, so that its colour choices reach the graph's
+// Doit; the path is put back afterwards.
+int32 StyleMenu(ObjHeap heap, int32 graph, PathSeg *seg, PathSeg *own, int32 cell, int32 index, Point click) {
     UPtr rec = CursorsOf(heap, graph).At(index);
     ShowButton(heap, cell, kCellStyle, rec, false);
-    MenuHandle menu = nullptr;
-    if (MLoadListMenu(RsrcFileRefnum(gEngineHooks.appResFile()), kCursorMenuID, kCursorMenuID, &menu) != mgNoErr ||
-        !menu) {
+    MenuHandle menu = FixedMenu(kCursorMenuID);
+    if (!menu) {
         DBPrintf("Couldn't load the cursor menu");
         return 0;
     }
+    MenuHandle hairs = GetMenuByID(kHairMenuID), points = GetMenuByID(kPointMenuID);
     const uint32 before = FlagsOf(rec);
+    const uint32 pointStyle = Get<uint32>(rec, kCrsPointStyle);
+    const uint32 colour = Get<uint32>(rec, kCrsColour);
+    const int32 pointItem = pointStyle < uint32(kMaxPointStyleItem) ? int32(pointStyle) + 1 : 0;
     MCheckItem(menu, kShowNameItem, (before & kCrsShowName) ? 1 : 0);
+    MarkItem(hairs, HairStyleOf(before) + 1, true);
+    MarkItem(points, pointItem, true);
     if ((HeapExecFlags(heap) & kVIExecDoitWhenDisabled) || !(before & kCrsFixed))
         MEnableItem(menu, kBringToCenterItem);
     else
         MDisableItem(menu, kBringToCenterItem);
+    std::vector<PathSeg> saved;
+    for (const PathSeg *s = seg; s->kind; s++) saved.push_back(*s);
+    own->kind = uint32(kGraphSegCursorColour);
+    own->mode = kPathSelf;
+    ActionRec request{};
+    request.partID = kPartCursorPalette;
+    request.color.fore = DColor(colour);
+    request.color.flags = kCursorColourFlags;
+    ColorMenuRefcon refcon{};
+    PopupColorPrepare(heap, seg, &request, &refcon);
     int32 menuId = 0, item = 0;
     const Rect anchor{click.v, click.h, click.v, click.h};
     gObjMenuHooks.trackPopUp(menu, &anchor, &menuId, &item, 0);
-    MDispose(menu);
+    FinishColorMenu(menuId, item);
+    std::copy(saved.begin(), saved.end(), seg);
+    MarkItem(points, pointItem, false);
+    MarkItem(hairs, HairStyleOf(before) + 1, false);
     rec = CursorsOf(heap, graph).At(index);
     if (!rec) return 0;
+    Put<uint32>(rec, kCrsColour, colour);
     const uint32 flags = FlagsOf(rec);
-    if (menuId == kHairMenuID && item >= 1 && item <= 9) {
+    if (menuId == kColourMenuID && item >= 1) {
+        Put<uint32>(rec, kCrsColour, uint32(request.color.fore));
+    } else if (menuId == kHairMenuID && item >= 1 && item <= 9) {
         const uint32 now = (flags & ~uint32(0xF)) | kHairStyles[item - 1];
         SetFlagsOf(rec, now);
         CursorChanged(heap, graph, rec, 0, flags ^ now, 1, 0);
@@ -1513,7 +1552,7 @@ extern "C" int32 GCPDoit(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, 
     if (!seg || !rec) return reply;
     const int32 palette = FindPart(heap, graph, kPartCursorPalette, 0);
     const int32 mover = FindPart(heap, graph, kPartCursorMover, 0);
-    const PathSeg *paletteSeg = palette ? SegmentAfter(seg, palette) : nullptr;
+    PathSeg *paletteSeg = palette ? SegmentAfter(seg, palette) : nullptr;
     const bool onPalette = palette && (paletteSeg || (seg->kind && seg->object == palette) ||
                                        (seg->kind && seg[1].kind && seg[1].object == palette));
     if (onPalette && (reply & kReplyValueChanged) &&
@@ -1580,7 +1619,7 @@ extern "C" int32 GCPDoit(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, 
         }
         case kCellLock: LockMenu(heap, graph, cell, index, click); break;
         case kCellStyle:
-            if (StyleMenu(heap, graph, cell, index, click)) return kReplyMemFull;
+            if (StyleMenu(heap, graph, seg, paletteSeg - 1, cell, index, click)) return kReplyMemFull;
             break;
         default: break;
     }

@@ -939,7 +939,7 @@ int32 ScrollBarStep(ObjHeap heap, int32 graph, int32 phase, ActionRec *rec) {
 
 // ---- Doit ----
 
-int32 DoitFollowUp(ObjHeap heap, int32 graph, int32 action, ActionRec *rec, int32 reply, const Rect *scaleRect,
+int32 DoitFollowUp(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, ActionRec *rec, int32 reply, const Rect *scaleRect,
                    bool haveScaleRect) {
     const int32 part = rec->partID;
     const int32 phase = int32(rec->event.what);
@@ -963,7 +963,7 @@ int32 DoitFollowUp(ObjHeap heap, int32 graph, int32 action, ActionRec *rec, int3
             if (part == kPartAutoX || part == kPartAutoY) SetFlags(heap, graph, SavedFlags());
         }
     }
-    if (part == kPartCursorPalette || part == kPartCursorMover) return GCPDoit(heap, graph, nullptr, action, rec, reply);
+    if (part == kPartCursorPalette || part == kPartCursorMover) return GCPDoit(heap, graph, seg, action, rec, reply);
     if (part == kPartColourScale && (reply & kReplyRedisplay) && !(reply & kReplyHandled)) {
         // A colour scale's new limits or markers recolour the plot area.
         const int32 scale = FindPart(heap, graph, kPartColourScale, rec->partOrd);
@@ -1404,7 +1404,7 @@ extern "C" int32 StdGraphODoitMethod(ObjHeap heap, int32 graph, PathSeg *seg, in
         oSize(heap, graph, &b, 0);
         reply |= kReplyBoundsChanged;
     }
-    return DoitFollowUp(heap, graph, action, rec, reply, &scaleRect, haveScaleRect);
+    return DoitFollowUp(heap, graph, seg, action, rec, reply, &scaleRect, haveScaleRect);
 }
 
 extern "C" int32 StdGraphOPopUpMethod(ObjHeap heap, int32 graph, void *state) {

@@ -4,8 +4,9 @@
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
 // window), Scales.vi (a slide and a knob), SineWave.vi (a sine in a
-// waveform graph), Charts.vi (a strip chart its code feeds and an intensity
-// graph) and Range.vi (a numeric out of range with its range indicator) at
+// waveform graph), CursorSine.vi (that graph with a cursor the user drags
+// and a zoom the user picks), Charts.vi (a strip chart its code feeds and an
+// intensity graph) and Range.vi (a numeric out of range with its range indicator) at
 // 24, 16 and 8 bits; Broken.vi, whose subVI is missing; the sample's
 // Counter.vi, whose subVI the user finds with the file dialog; NoCode.vi,
 // which has no code to run,
@@ -1483,5 +1484,163 @@ TEST_F(RunLogVI, RunsThreeTimesLogsAndRetrievesEachRecord) {
     wmclose::SendDeleteWindow(display(), w_);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
+
+// ---- CursorSine.vi: a cursor dragged and a zoom chosen by the user ----
+
+constexpr uint32_t kCursorMagenta = 0xFF00FF;
+
+class CursorSineVI : public PanelPictureTest {
+protected:
+    // Takes pictures of the window until done() holds of one.
+    bool Shows(Window w, const std::function<bool()> &done) {
+        return WaitFor(
+            [&] {
+                picture_ = Take(w);
+                if (picture_.width == 0) return false;
+                origin_ = PanelOrigin(picture_);
+                return done();
+            },
+            30000);
+    }
+    // The magenta pixels of the plot area (panel rows 30..210, columns
+    // 60..300) off column h and row v: what a cursor at (v, h) leaves behind
+    // elsewhere.
+    int StrayMagenta(int h, int v) const {
+        int n = 0;
+        for (int y = 30; y < 210; y++)
+            for (int x = 60; x < 300; x++)
+                if (x != h && y != v && Is(x, y, kCursorMagenta)) n++;
+        return n;
+    }
+    // Whether the cursor's full hairs show through (v, h): magenta along
+    // the column and the row, but for the gap of five pixels round the
+    // point (and what plots may cover: at least 150 of them).
+    bool CursorAt(int h, int v) const {
+        int column = 0, row = 0;
+        for (int y = 30; y < 210; y++) column += Is(h, y, kCursorMagenta);
+        for (int x = 60; x < 300; x++) row += Is(x, v, kCursorMagenta);
+        return column >= 150 && row >= 150;
+    }
+    // Whether the Y scale's label column (panel columns 22..50) has ink
+    // within four rows of v.
+    bool LabelNear(int v) const { return AnyIn(kBlack, 22, v - 4, 50, v + 5); }
+    // The middle rows of the Y scale's labels: the bands of rows of the
+    // label column (panel rows 20..220) that hold ink.
+    std::vector<int> LabelRows() const {
+        std::vector<int> rows;
+        int start = -1;
+        for (int v = 20; v <= 220; v++) {
+            const bool ink = v < 220 && AnyIn(kBlack, 22, v, 50, v + 1);
+            if (ink && start < 0) start = v;
+            if (!ink && start >= 0) {
+                rows.push_back((start + v - 1) / 2);
+                start = -1;
+            }
+        }
+        return rows;
+    }
+    // Whether every label sits beside a tick of the scale (panel columns
+    // 51..58, within two rows), none left behind from an earlier drawing.
+    bool LabelsOnTicks(const std::vector<int> &rows) const {
+        for (int v : rows)
+            if (!AnyIn(kBlack, 51, v - 2, 58, v + 3)) return false;
+        return !rows.empty();
+    }
+    // Where a panel point of the window lies on the screen.
+    void OnScreen(Window w, int h, int v, int *x, int *y) {
+        RootPosition(w, x, y);
+        *x += origin_.x + h;
+        *y += origin_.y + v;
+    }
+};
+
+// CursorSine.vi opens with its cursor's hairs through sample 3 (column
+// 120, row 48) and its Y scale labelled every 0.5 from -1 to 1 (rows 210,
+// 165, 120, 75, 30). The user drags the cursor by its point to column
+// 200, row 150: its hairs show there and nowhere else, no trail on the way.
+// Then the user picks "Zoom In" from the zoom button's menu and clicks the
+// plot area at (180, 120): every side of the plot moves a tenth of the way
+// to the click, so the X scale runs 0.6 to 11.4 (22.2 pixels a sample) and
+// the Y scale -0.9 to 0.9 (100 pixels a unit): the line and markers show
+// at the samples' new places, the cursor keeps its data position (x 7, y
+// -1/3: column 202, row 153) and the Y scale's labels are drawn again for
+// the new range, each beside its tick, zero still at row 120.
+TEST_P(CursorSineVI, ACursorDraggedWithoutTrailAndAZoomFromThePopUp) {
+    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+    Start(QB_PROGRAM, {QB_CURSOR_SINE_VI});
+    const Window w = WaitForWindow("CursorSine.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    const auto column = [](double i) { return 60 + 20 * i; };
+    const auto row = [](int i) { return int(std::lround(120 - 90 * 0.8 * std::sin(2 * 3.141592653589793 * i / 12))); };
+    ASSERT_TRUE(Shows(w, [&] { return Is(column(1), row(1), kRed) && Is(column(11), row(11), kRed) && CursorAt(120, 48); }))
+        << child_->Output();
+    for (int v : {30, 75, 120, 165, 210}) EXPECT_TRUE(LabelNear(v)) << "label at row " << v;
+    const std::vector<int> labels = LabelRows();
+    EXPECT_TRUE(LabelsOnTicks(labels));
+
+    int x = 0, y = 0;
+    OnScreen(w, 120, 48, &x, &y);
+    MovePointer(x, y);
+    PressButton(1);
+    for (int step = 1; step <= 8; step++) MovePointer(x + 10 * step, y + (102 * step) / 8);
+    ReleaseButton(1);
+    EXPECT_TRUE(Shows(w, [&] { return CursorAt(200, 150); })) << "the cursor at its new place";
+    EXPECT_EQ(StrayMagenta(200, 150), 0) << "a trail";
+    EXPECT_FALSE(CursorAt(120, 48));
+
+    // The zoom button's menu: six tools in three columns, "Zoom In" the
+    // second of the second row.
+    OnScreen(w, 288, 250, &x, &y);
+    MovePointer(x, y);
+    PressButton(1);
+    Window menu = 0;
+    const bool opened = WaitFor([&] {
+        const std::vector<Window> menus = MenuWindows(display());
+        if (menus.size() == 1) menu = menus[0];
+        return menu != 0;
+    });
+    if (opened) {
+        const XWindowAttributes a = Attributes(menu);
+        int mx = 0, my = 0;
+        RootPosition(menu, &mx, &my);
+        MovePointer(mx + a.width / 2, my + a.height * 3 / 4);
+    }
+    ReleaseButton(1);
+    ASSERT_TRUE(opened) << "no zoom menu";
+    ASSERT_TRUE(WaitFor([&] { return MenuWindows(display()).empty(); })) << "the menu stays open";
+    OnScreen(w, 180, 120, &x, &y);
+    MovePointer(x, y);
+    Click(1);
+
+    const auto zoomedColumn = [](double i) { return int(std::lround(60 + (i - 0.6) * 240 / 10.8)); };
+    const auto zoomedRow = [](int i) { return int(std::lround(120 - 100 * 0.8 * std::sin(2 * 3.141592653589793 * i / 12))); };
+    ASSERT_TRUE(Shows(w, [&] { return CursorAt(202, 153) && Is(zoomedColumn(1), zoomedRow(1), kRed); }))
+        << "not zoomed";
+    EXPECT_EQ(StrayMagenta(202, 153), 0);
+    for (int i = 1; i <= 11; i++) {
+        SCOPED_TRACE(i);
+        Box marker;
+        ASSERT_TRUE(BoxOf(kRed, zoomedColumn(i) - 6, zoomedRow(i) - 6, zoomedColumn(i) + 7, zoomedRow(i) + 7, &marker));
+        EXPECT_EQ(marker.left, zoomedColumn(i) - 2);
+        EXPECT_EQ(marker.top, zoomedRow(i) - 2);
+    }
+    for (int i = 1; i < 10; i++) {
+        SCOPED_TRACE(i);
+        const double mid = i + 0.5;
+        const int h = zoomedColumn(mid), v = (zoomedRow(i) + zoomedRow(i + 1)) / 2;
+        EXPECT_TRUE(AnyIn(kLineBlue, h - 1, v - 2, h + 2, v + 3)) << "line at " << h << "," << v;
+    }
+    // The labels drawn again for the new range, each beside its tick, the
+    // zero still at row 120.
+    const std::vector<int> zoomedLabels = LabelRows();
+    EXPECT_NE(zoomedLabels, labels);
+    EXPECT_TRUE(LabelsOnTicks(zoomedLabels));
+    EXPECT_TRUE(LabelNear(120));
+
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CursorSineVI, kEveryScreen, ScreenName);
 
 }  // namespace

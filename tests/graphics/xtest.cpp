@@ -127,6 +127,13 @@ Display *XDisplayTest::Input() {
 
 void XDisplayTest::MovePointer(int x, int y) {
     if (Display *d = Input()) {
+        // A fake motion keeps the pointer on the screen it is on: a pointer
+        // on another screen is first warped to this one.
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask))
+            XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
         XTestFakeMotionEvent(d, XDefaultScreen(d), x, y, CurrentTime);
         XSync(d, False);
     }

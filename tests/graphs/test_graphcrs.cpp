@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "controls/colormenu.h"
 #include "controls/ctlservices.h"
 #include "exec/exechooks.h"
 #include "graphics/drawport.h"
@@ -35,6 +37,7 @@
 #include "graphs/linmap.h"
 #include "graphs/plotfields.h"
 #include "graphs/plotsupp.h"
+#include "windows/listmenu.h"
 #include "windows/menu.h"
 #include "objects/actionrec.h"
 #include "objects/objmenu.h"
@@ -909,6 +912,8 @@ TEST_F(CursorMoveTest, AnOlderPrivateDataHasNoCursorsToRemap) {
 // The menu the scripted user answers for, and the answer.
 struct MenuScript {
     int32 answer = 0;
+    int32 answerMenu = 0;  // the menu the answer is in; 0: the one popped up
+    std::function<void(MenuHandle)> during;
     int32 calls = 0;
     std::vector<std::string> items;
     std::vector<int32> checked;
@@ -932,8 +937,9 @@ int32 ScriptedTrack(MenuHandle menu, const Rect *, int32 *menuID, int32 *item, i
         gMenu.enabled.push_back(info.enabled != 0);
     }
     // The menu is disposed after the choice: asking by disabling it does no harm.
+    if (gMenu.during) gMenu.during(menu);
     gMenu.disabled = MDisable(menu) == 0;
-    *menuID = MGetMenuID(menu);
+    *menuID = gMenu.answerMenu ? gMenu.answerMenu : MGetMenuID(menu);
     *item = gMenu.answer;
     return gMenu.answer ? 1 : 0;
 }
@@ -989,7 +995,8 @@ protected:
     void Origin(int32 origin) { std::memcpy(*index_ + 4, &origin, 4); }
     // A Doit's path from the graph: the part, then each object below it.
     int32 Doit(std::vector<int32> objects, int32 action, int32 reply, int32 modifiers = 0) {
-        std::vector<PathSeg> path;
+        std::vector<PathSeg> &path = path_;
+        path.clear();
         path.push_back(PathSeg{graph, kDPGroupDDO, kPathPart, 0});
         for (int32 o : objects) path.push_back(PathSeg{o, kDPGroupDDO, kPathElement, 0});
         path.push_back(PathSeg{});
@@ -1008,6 +1015,8 @@ protected:
 
     int32 palette = 0, cell = 0, mover = 0;
     std::vector<int32> controls, buttons;
+    // The path of the last Doit.
+    std::vector<PathSeg> path_;
 
 private:
     UHandle index_ = nullptr;
@@ -1159,6 +1168,112 @@ TEST_F(PaletteTest, TheStyleMenuByScriptedChoice) {
     gMenu.answer = 0;
     Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
     EXPECT_FALSE(gMenu.enabled[4]) << "a fixed cursor stays where it is";
+}
+
+// The numbers of a menu's checked items.
+std::vector<int32> Checked(MenuHandle menu) {
+    std::vector<int32> out;
+    for (int32 i = 1; i <= MCountItems(menu); i++) {
+        MenuItemInfo info{};
+        MGetItemInfo(menu, i, &info);
+        if (info.marked) out.push_back(i);
+    }
+    return out;
+}
+
+// The shared menus the cursor menu carries, attached to its first three
+// items as start-up attaches them: a hair-style menu of nine items, a
+// point-style menu of twenty and the colour menu; put back afterwards.
+class StyleSubMenuTest : public PaletteTest {
+protected:
+    void SetUp() override {
+        PaletteTest::SetUp();
+        const auto make = [](int32 id, int32 count) {
+            MenuHandle m = nullptr;
+            const uint8 title[] = {1, 'm'};
+            EXPECT_EQ(MCreateLMenu(&m, title, id), mgNoErr);
+            for (int32 i = 1; i <= count; i++) {
+                const std::string name = std::to_string(i);
+                uint8 text[8] = {uint8(name.size())};
+                std::memcpy(text + 1, name.data(), name.size());
+                MInsertLItem(m, text, nullptr, 0, nullptr, 0, -1, 0);
+            }
+            SetMenuByID(id, m);
+            return m;
+        };
+        hairs = make(79, 9);
+        points = make(47, 20);
+        const DColor colours[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
+        ASSERT_EQ(NewColorMenu(kColorMenuID, 0, colours, 0, &colourMenu), mgNoErr);
+        MenuHandle cursorMenu = FixedMenu(80);
+        ASSERT_NE(cursorMenu, nullptr);
+        MAppendLSubMenu(cursorMenu, 1, hairs);
+        MAppendLSubMenu(cursorMenu, 2, points);
+        MAppendLSubMenu(cursorMenu, 3, colourMenu);
+    }
+    void TearDown() override {
+        if (MenuHandle cursorMenu = GetMenuByID(80))
+            for (int32 i = 1; i <= 3 && i <= MCountItems(cursorMenu); i++) MAppendLSubMenu(cursorMenu, i, nullptr);
+        for (int32 id : {79, 47}) {
+            MDispose(GetMenuByID(id));
+            SetMenuByID(id, nullptr);
+        }
+        DisposeColorMenu();
+        PaletteTest::TearDown();
+    }
+    MenuHandle hairs = nullptr, points = nullptr, colourMenu = nullptr;
+};
+
+// While the style button's menu is up, the hair-style and point-style
+// menus are checked at the cursor's styles, the colour menu prepared with the cursor's colour, and
+// the palette's path segment is the colour pop-up's; afterwards the checks
+// are gone, the path is back and a colour tried live but not chosen is
+// undone. Choosing from the submenus sets hairs and point style.
+TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    SetCursors({{0x6, 8, kRed, 60, 120}});  // horizontal hair 1, vertical 2: hair style 5
+    std::vector<int32> hairChecks, pointChecks;
+    ColorMenuInfo colourInfo{};
+    PathSeg during{};
+    gMenu.during = [&](MenuHandle) {
+        hairChecks = Checked(hairs);
+        pointChecks = Checked(points);
+        GetColorMenuInfo(&colourInfo);
+        during = path_[1];
+        Put<uint32>(0, kCrsColour, kGreen);  // the pop-up's live colour
+    };
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(hairChecks, (std::vector<int32>{6}));
+    EXPECT_EQ(pointChecks, (std::vector<int32>{9}));
+    EXPECT_EQ(colourInfo.flags & 0x900u, 0x900u) << "the foreground, one label";
+    EXPECT_EQ(uint32(colourInfo.initFore), kRed);
+    EXPECT_EQ(during.object, palette);
+    EXPECT_EQ(int32(during.kind), -3);
+    EXPECT_EQ(during.mode, kPathSelf);
+    EXPECT_EQ(path_[1].kind, uint32(kDPGroupDDO)) << "the path is put back";
+    EXPECT_EQ(path_[1].mode, kPathElement);
+    EXPECT_EQ(Checked(hairs), std::vector<int32>{});
+    EXPECT_EQ(Checked(points), std::vector<int32>{});
+    EXPECT_EQ(Get<uint32>(0, kCrsColour), kRed) << "nothing chosen";
+
+    gMenu.during = nullptr;
+    const struct {
+        int32 menu, item;
+        uint32 hairBits, pointStyle;
+    } choices[] = {
+        {79, 1, 0x0, 8},   // no hairs
+        {79, 9, 0xA, 8},   // both hairs full length
+        {79, 4, 0x4, 8},   // horizontal only
+        {47, 1, 0x4, 0},   // no marker
+        {47, 14, 0x4, 13},
+    };
+    for (const auto &c : choices) {
+        gMenu.answerMenu = c.menu;
+        gMenu.answer = c.item;
+        Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+        EXPECT_EQ(Get<uint32>(0, kCrsFlags) & 0xFu, c.hairBits) << c.menu << "/" << c.item;
+        EXPECT_EQ(Get<uint32>(0, kCrsPointStyle), c.pointStyle) << c.menu << "/" << c.item;
+    }
 }
 
 // "Go to Cursor" on a cursor far outside the scales: the scales move to
