@@ -37,6 +37,7 @@
 #include "objects/fpobject.h"
 #include "objects/init.h"
 #include "objects/objservices.h"
+#include "objects/overlap.h"
 #include "objects/panelheap.h"
 #include "objects/script.h"
 #include "objects/init.h"
@@ -118,6 +119,9 @@ struct ScriptVI {
                 if (o) DisposeNewObject(heap, o);
             }
             ObjAt<FrontPanelObj>(heap, root)->dataSpace = nullptr;
+            // The idle region that drawing the panel made, as unloading the
+            // root disposes it.
+            DisposeSupCIdleRgn(heap, root);
         }
         if (heap) DisposeObjHeap(heap);
         if (registered) UnregisterVI(vi);
