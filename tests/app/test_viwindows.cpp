@@ -1631,8 +1631,13 @@ TEST_P(CursorSineVI, ACursorDraggedWithoutTrailAndAZoomFromThePopUp) {
         EXPECT_TRUE(AnyIn(kLineBlue, h - 1, v - 2, h + 2, v + 3)) << "line at " << h << "," << v;
     }
     // The labels drawn again for the new range, each beside its tick, the
-    // zero still at row 120.
-    const std::vector<int> zoomedLabels = LabelRows();
+    // zero still at row 120. The scale's strip is drawn at the window's
+    // update, after the plot area that the zoom draws at once.
+    std::vector<int> zoomedLabels;
+    EXPECT_TRUE(Shows(w, [&] {
+        zoomedLabels = LabelRows();
+        return zoomedLabels != labels && LabelsOnTicks(zoomedLabels);
+    })) << "the labels of the new range";
     EXPECT_NE(zoomedLabels, labels);
     EXPECT_TRUE(LabelsOnTicks(zoomedLabels));
     EXPECT_TRUE(LabelNear(120));
