@@ -29,7 +29,11 @@
 #include "graphics/pens.h"
 #include "graphs/graphservices.h"
 #include "graphs/plotsup2.h"
+#include "graphs/graphsup.h"
+#include "graphs/linmap.h"
 #include "graphs/scale.h"
+#include "graphs/scalelimits.h"
+#include "objects/parts.h"
 #include "graphs/stdgraph.h"
 #include "objects/dataptr.h"
 #include "objects/blink.h"
@@ -224,16 +228,23 @@ struct Fixture {
     int32 XH(int32 h) const { return h - origin.h; }
     int32 XV(int32 v) const { return v - origin.v; }
 
-    // The number of pixels of colour pixel inside r (panel-local).
-    int32 CountInk(const Rect &r, unsigned long pixel) {
+    // The pixels inside r (panel-local), row by row.
+    std::vector<unsigned long> Pixels(const Rect &r) {
         XSync(gDisplay, False);
         XImage *image =
             XGetImage(gDisplay, xWindow, XH(r.left), XV(r.top), r.right - r.left, r.bottom - r.top, AllPlanes, ZPixmap);
         if (!image) Fail("the window cannot be read");
-        int32 n = 0;
+        std::vector<unsigned long> out;
         for (int v = 0; v < r.bottom - r.top; v++)
-            for (int h = 0; h < r.right - r.left; h++) n += XGetPixel(image, h, v) == pixel;
+            for (int h = 0; h < r.right - r.left; h++) out.push_back(XGetPixel(image, h, v));
         XDestroyImage(image);
+        return out;
+    }
+
+    // The number of pixels of colour pixel inside r (panel-local).
+    int32 CountInk(const Rect &r, unsigned long pixel) {
+        int32 n = 0;
+        for (unsigned long p : Pixels(r)) n += p == pixel;
         return n;
     }
 
@@ -326,10 +337,33 @@ void DragReference(benchmark::State &state) {
 // amounts.
 constexpr Point kZoomAt{100, 150};
 
+// Puts the graph's scales back to their limits in *limits (X, then Y) and
+// redraws it, so that the cursor lies in the plot area again.
+void RestoreLimits(Fixture &f, const ScaleData (&limits)[2]) {
+    WPortSave save{};
+    WSetup(f.window, &save);
+    for (int32 i = 0; i < 2; i++)
+        SetScaleLimits(f.heap, FindPart(f.heap, f.graph, i ? kPartYScale : kPartXScale, 0), limits[i].min,
+                       limits[i].max, 1, 0, nullptr);
+    DoGraphScaleChg(f.heap, f.graph, 0, 0, nullptr, 1, 1, 0, 0);
+    WRestore(&save);
+    WUpdate(f.window);
+}
+
 void ZoomProject(benchmark::State &state) {
     Fixture &f = TheFixture();
+    ScaleData limits[2]{};
+    for (int32 i = 0; i < 2; i++)
+        GetScaleData(f.heap, ScaleDataRef(f.heap, FindPart(f.heap, f.graph, i ? kPartYScale : kPartXScale, 0)),
+                     &limits[i]);
     ObjField<be16>(f.heap, f.graph, kGraphPaletteModeAt) = int16(kGraphZoomInTool);
     for (auto _ : state) {
+        // A zoom out does not quite undo a zoom in: each run starts from
+        // the first limits.
+        state.PauseTiming();
+        RestoreLimits(f, limits);
+        XSync(gDisplay, False);
+        state.ResumeTiming();
         for (int32 i = 0; i < kZooms; i++) {
             // As the zoom tool's click reaches the graph through the
             // window's event procedure: drawing goes to the window; what
@@ -347,6 +381,14 @@ void ZoomProject(benchmark::State &state) {
         }
     }
     ObjField<be16>(f.heap, f.graph, kGraphPaletteModeAt) = int16(kGraphCursorTool);
+    // The zooms left the graph as a full redraw of it shows it, its line
+    // drawn.
+    const std::vector<unsigned long> zoomed = f.Pixels(kGraph);
+    WInvalRect(f.window, nullptr);
+    WUpdate(f.window);
+    if (f.Pixels(kGraph) != zoomed) state.SkipWithError("the zooms left stale pixels");
+    if (f.CountInk(kPlot, DColorToXColor(0x0000FF)) < 200) state.SkipWithError("the zooms lost the line");
+    RestoreLimits(f, limits);
 }
 
 void ZoomReference(benchmark::State &state) {
