@@ -127,11 +127,13 @@ std::string GraphText() {
     return t;
 }
 
-// The tracking events of a drag, played by the scripted source.
+// The tracking events of a drag, played by the scripted source; it syncs
+// first, so that each step's drawing reaches the server before the next.
 std::vector<WEvent> gScript;
 size_t gScriptNext = 0;
 
 int32 PlayScript(WEvent *event) {
+    XSync(gDisplay, False);
     if (gScriptNext >= gScript.size()) return 0;
     const intptr_t window = event->window;
     *event = gScript[gScriptNext++];
@@ -281,16 +283,9 @@ Fixture &TheFixture() {
     return fixture;
 }
 
-// The source syncs after each step it plays, so each step's drawing
-// reaches the server before the next.
-int32 PlaySynced(WEvent *event) {
-    XSync(gDisplay, False);
-    return PlayScript(event);
-}
-
 void DragProject(benchmark::State &state) {
     Fixture &f = TheFixture();
-    const WTrackEventSource saved = WSetTrackEventSource(PlaySynced);
+    const WTrackEventSource saved = WSetTrackEventSource(PlayScript);
     // The cursor starts where a drag ends, so that every run's first step
     // moves it.
     f.Drag(1);
