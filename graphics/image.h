@@ -469,6 +469,10 @@ MgErr IDrawOffscreen(const Rect *r, WClipSave *save);
 // non-zero, drawn onto the window at its rectangle. The pixmap is kept for
 // the next use. More ends than starts is an internal error.
 void ICopyOffscreen(const WClipSave *save, int32 copy);
+// Whether id is the shared pixmap of IDrawOffscreen while it is open: its
+// pixels reach the window only where the window's draw or clip region lets
+// them, and those regions lie in its coordinates meanwhile.
+int32 IIsOffscreenBuffer(ImageID id);
 // Makes the pixmap image cover *r (creator coordinates) at depth (0: the
 // window's depth, -1: the pixmap's own) with a new empty X pixmap, unless
 // its rectangle and depth are those already and it has its X pixmap (then

@@ -275,6 +275,8 @@ extern "C" void ICopyOffscreen(const WClipSave *save, int32 copy) {
     IDraw(gOffscreen, nullptr, &r, &colours);
 }
 
+extern "C" int32 IIsOffscreenBuffer(ImageID id) { return id && id == gOffscreen && gDepth > 0 ? 1 : 0; }
+
 // ---- Pixmaps the size of their window ----
 
 extern "C" MgErr IAdaptToWind(ImageID id, WindHandle window, const Rect *r, int32 depth, int32 keep) {

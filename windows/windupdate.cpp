@@ -10,6 +10,7 @@
 #include "graphics/color.h"
 #include "graphics/pens.h"
 #include "graphics/drawport.h"
+#include "graphics/image.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "windows/embmgr.h"
@@ -300,7 +301,10 @@ extern "C" int32 WNeedsDraw(const Rect *rect) {
         return 0;
     }
     if (!rect || !DSectRect(rect, &gPort.clipRect, nullptr)) return 0;
-    if (!WindowImagePort()) return 1;
+    // Another image than the window's own is drawn whole, except the
+    // double buffer of an update: only what the draw region lets through is
+    // copied from it to the window.
+    if (!WindowImagePort() && !IIsOffscreenBuffer(gPort.image)) return 1;
     const WindRec &w = **gCurWind;
     WXRegion area = w.xDrawRgn ? w.xDrawRgn : w.xClipRgn;
     // Without a clip region the window has not been clipped yet: nothing

@@ -90,8 +90,9 @@ void WRestoreClip(const WClipSave *save);
 // is invalidated. A null region is an internal error.
 void WSetClipRgn(WXRegion region);
 // Whether the rectangle (local coordinates of the current window) needs
-// drawing: 0 when it misses the port's clip rectangle; 1 when the port is not
-// the window image; else how it lies in the window's draw region during its
+// drawing: 0 when it misses the port's clip rectangle; 1 when the port is
+// neither the window image nor the open double buffer (IDrawOffscreen);
+// else how it lies in the window's draw region during its
 // update, or in its clip region otherwise: 0 outside, 1 inside, 2 partly. A
 // null rect needs nothing. No current window is the fatal error
 // mgErrNullWindow.

@@ -3,7 +3,8 @@
 // draw regions, and the window's style stays fixed meanwhile; closing it
 // gives the window port, origin, clip and regions back; double buffering
 // copies to the window once, at the outermost end, counted at the X door and
-// seen in pixels.
+// seen in pixels; while an update draws through the double buffer, only
+// its draw region needs drawing.
 #include <vector>
 
 #include "graphics/drawport.h"
@@ -202,6 +203,55 @@ TEST_F(Offscreen, NestedDoubleBufferingCopiesOnceAtTheOutermostEnd) {
     ICopyOffscreen(&outerSave, 0);
     EXPECT_EQ(Copies(), 0);
     EXPECT_EQ(WindowPixel(5, 5), kWhite);
+}
+
+// During an update drawn through the double buffer, only the draw region
+// reaches the window: what lies between two invalid strips needs no drawing
+// in the buffer, and what is painted there anyway is not copied; another
+// pixmap opened meanwhile is drawn whole.
+TEST_F(Offscreen, TheDoubleBufferOfAnUpdateNeedsOnlyTheDrawRegion) {
+    WRestore(&port_);
+    static ImageID other = 0;
+    const Rect otherRect = {0, 0, 100, 200};
+    ASSERT_EQ(ICreatePixmap(window_, &otherRect, 0, &other), mgNoErr);
+    static int updates;
+    updates = 0;
+    gDuringDraw = [](WindHandle) {
+        updates++;
+        struct Case {
+            Rect r;
+            int32 needs;
+        };
+        static const Case cases[] = {
+            {{40, 50, 50, 60}, 0},   // between the strips
+            {{12, 20, 18, 30}, 1},   // inside the upper strip
+            {{15, 20, 30, 30}, 2},   // across its lower edge
+            {{82, 20, 95, 30}, 2},   // across the lower strip's lower edge
+        };
+        const Rect box = {10, 10, 90, 190};
+        WClipSave save{};
+        ASSERT_EQ(IDrawOffscreen(&box, &save), mgNoErr);
+        ASSERT_TRUE(IIsOffscreenBuffer(gPort.image));
+        for (const Case &c : cases) EXPECT_EQ(WNeedsDraw(&c.r), c.needs) << c.r.top << "," << c.r.left;
+        Paint(box, kBlue);
+        IPortSave opened{};
+        IOpen(other, &opened);
+        EXPECT_FALSE(IIsOffscreenBuffer(gPort.image));
+        EXPECT_EQ(WNeedsDraw(&cases[0].r), 1);
+        IClose(other, &opened);
+        ICopyOffscreen(&save, 1);
+        EXPECT_FALSE(IIsOffscreenBuffer(gPort.image));
+    };
+    const Rect upper = {10, 10, 20, 190}, lower = {80, 10, 90, 190};
+    WInvalRect(window_, &upper);
+    WInvalRect(window_, &lower);
+    WUpdate(window_);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(WindowPixel(100, 15), kBlue);
+    EXPECT_EQ(WindowPixel(100, 85), kBlue);
+    EXPECT_EQ(WindowPixel(100, 45), kWhite);
+    IRelease(other);
+    WSetup(window_, &port_);
 }
 
 }  // namespace
