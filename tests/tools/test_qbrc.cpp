@@ -296,13 +296,17 @@ TEST(QbrcBodies, TemplatesExpandWithTheirValues) {
     const std::string text =
         "use \"items.rt\"\n"
         "template label code top left text { block $code { rect $top $left 30 40 pstring $text $text } none }\n"
-        "resource 'REC ' 1 record { label 'Labl' 10 -2 \"ab\" uint8 9 label 'MLbl' 0x10 0 \"\" }\n";
+        "resource 'REC ' 1 record { label 'Labl' 10 -2 \"ab\" uint8 9 label 'MLbl' 0x10 0 \"\" }\n"
+        // A word stands for a field: the same rows as bits and as pixels.
+        "template rows field { $field \"#.......\" }\n"
+        "resource 'REC ' 2 record { rows bits legend \".\" 0 \"#\" 255 rows pixels }\n";
     std::vector<qbrc::Resource> resources;
     std::vector<std::string> includes;
     std::string error;
     ASSERT_TRUE(qbrc::ParseRsrcText(source, text, &resources, &includes, &error)) << error;
     EXPECT_EQ(includes, (std::vector<std::string>{dir / "items.rt", dir / "more.rt"}));
-    ASSERT_EQ(resources.size(), 1u);
+    ASSERT_EQ(resources.size(), 2u);
+    EXPECT_EQ(resources[1].data, (std::vector<uint8>{0x80, 255, 0, 0, 0, 0, 0, 0, 0}));
     const uint8 expected[] = {
         0, 0, 0, 22, 'L', 'a', 'b', 'l', 0, 10, 0xFF, 0xFE, 0, 30, 0, 40, 2, 'a', 'b', 2, 'a', 'b',
         9,

@@ -77,7 +77,7 @@
 //                                       holds only templates and uses
 //
 // A record uses a template as a field, <name> <value>..., one value (a
-// number, text or code) per parameter. A body may use earlier templates.
+// number, text, code or word) per parameter. A body may use earlier templates.
 //
 // Texts are in double quotes and may not span lines. The escapes \\ \" \'
 // \n \r \t and \xHH (two hexadecimal digits) stand for single bytes; any

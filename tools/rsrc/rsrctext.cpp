@@ -481,9 +481,10 @@ private:
         return Lex();
     }
 
-    // A use of template t (fTok its name): reads one value (a number, text or
-    // code) for each parameter, then reads the body with the values in place
-    // of the parameters before what follows the use.
+    // A use of template t (fTok its name): reads one value (a number, text,
+    // code or word, such as a field's name) for each parameter, then reads
+    // the body with the values in place of the parameters before what
+    // follows the use.
     bool Expand(const Template &t) {
         const int line = fTok.line;
         const std::string name = fTok.text;
@@ -492,7 +493,7 @@ private:
         std::vector<Token> values;
         for (const std::string &p : t.params) {
             if (!Lex()) return false;
-            if (fTok.kind != kNumber && fTok.kind != kText && fTok.kind != kCode)
+            if (fTok.kind != kNumber && fTok.kind != kText && fTok.kind != kCode && fTok.kind != kWord)
                 return Fail(fTok.line, "expected a value for \"" + p + "\" of the template \"" + name +
                                            "\", found " + Describe(fTok));
             values.push_back(fTok);
