@@ -69,11 +69,12 @@ TableCellData CellData(ObjHeap heap, int32 table, int32 row, int32 column) {
     return cd;
 }
 
-// Deactivates the editor's text in the panel's window.
+// Deactivates the editor's text, redrawn in the panel's window when it has
+// one (a click's caret set-up activates it without one).
 void DeactivateEditor(ObjHeap heap, int32 table) {
     const TH t = EditorText(heap, table);
     TextWindowPort port(heap);
-    if (t && port.open()) TDeactivate(t, 1);
+    if (t) TDeactivate(t, port.open() ? 1 : 0);
 }
 
 // Both index displays exist and are shown.

@@ -59,7 +59,9 @@ int32 EndEntry(ObjHeap heap, int32 part, TH t, int32 vkey, int32 r, const TextWi
     const bool dialog = IsDialogPanel(heap);
     const bool edit = PanelEditMode(heap);
     if (vkey == kVKeyFinish || !dialog || edit) r &= ~kReplyHandled;
-    if ((vkey == kVKeyFinish || !dialog || edit) && port.open()) TDeactivate(t, 1);
+    // A text made active without the panel's window (a click's caret set-up)
+    // is deactivated too, with nothing to redraw.
+    if (vkey == kVKeyFinish || !dialog || edit) TDeactivate(t, port.open() ? 1 : 0);
     if (TakeChanged(heap, part)) r |= kReplyTextChanged;
     if (r & kReplyTextChanged) {
         const int32 id = ObjAt(heap, part)->partID;
@@ -231,7 +233,7 @@ int32 DoLabelTabbing(ObjHeap heap, int32 control, int32 part, int32 partID, Acti
         // The focus leaves this control.
         if (!(reply & kReplyLeaveAggregate)) {
             rec->text = t;
-            if (t && port.open()) TDeactivate(t, 1);
+            if (t) TDeactivate(t, port.open() ? 1 : 0);
             if (TakeChanged(heap, p)) reply |= kReplyTextChanged;
             rec->partID = ObjAt(heap, p)->partID;
         }

@@ -221,6 +221,27 @@ TEST_F(TableMouse, AClickOnACellEditsIt) {
     EXPECT_EQ(StringAt(*headers + 4 + 4 * 1), "Name");
 }
 
+// The caret a click sets up activates the editor's text even without the
+// panel's window; every way the edit ends deactivates it again, so that no
+// caret keeps blinking in a cell no longer edited.
+TEST_F(TableMouse, AnEndedEditLeavesTheEditorInactive) {
+    const Table tb = MakeFront(6, 6, kTableShowSelection | kTableShowColumnHeaders);
+    AddEditor(tb);
+    const Point cell{144, 74};
+    auto active = [&] { return ((*EditorRecord(tb))->state & kTextStateActive) != 0; };
+    Drag(cell);
+    ASSERT_TRUE(Editing(tb));
+    EXPECT_TRUE(active());
+    Key(vkEnter);
+    EXPECT_FALSE(Editing(tb));
+    EXPECT_FALSE(active()) << "Enter";
+    Drag(cell);
+    ASSERT_TRUE(Editing(tb));
+    EmptyText(p.heap);
+    EXPECT_FALSE(Editing(tb));
+    EXPECT_FALSE(active()) << "the edit ended from outside";
+}
+
 // With selection scrolling a drag below or right of the cells scrolls one
 // row or column per tracking event (the mouse up's too), with no upper
 // bound; above the first row nothing scrolls. Without it the table stays.
