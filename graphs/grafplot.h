@@ -5,7 +5,7 @@
 // kind's colour-table items. The axis and colour-scale items go to the
 // scale property routines (graphs/grafattr.h), the cursor items of graphs
 // and intensity graphs to graphs/graphcr2.h. The Graph/Chart Attribute
-// method (graphs/graphstandin.cpp) picks the handler by the graph's kind.
+// method (graphs/graphservices.cpp) picks the handler by the graph's kind.
 #pragma once
 
 #include "objects/actionrec.h"

@@ -334,4 +334,9 @@ void SelLabelInstallServices(void) {
         return part ? SLabOwnerGetNumItems(heap, ObjAt(heap, part)->owner, part) : 0;
     };
     CtlDrawSetHooks(draw);
+    // Label key handling leaves Up and Down to an owner whose data asks for
+    // them (bit 0x2).
+    TextEntryServices text{};
+    text.selLabelOwnerFlags = [](ObjHeap heap, int32 label) { return int32(OwnerFlags(heap, label)); };
+    TextEntrySetHooks(text);
 }

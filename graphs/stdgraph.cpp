@@ -460,9 +460,6 @@ enum : int32 {
 constexpr int32 kFillItemFirstPlot = 6;
 // The colour pop-up's flags for a plot: both colours.
 constexpr uint32 kPlotColourFlags = 0x700;
-// The colour choice's flags: applied, and the final choice.
-constexpr uint32 kColourApplied = 0x100;
-constexpr uint32 kColourFinal = 0x10000;
 // Interpolation none and the marker a plot without lines then gets.
 constexpr int16 kInterpolationNone = 0;
 constexpr int16 kPointStyleDot = 13;
@@ -656,12 +653,12 @@ int32 LegendDoit(ObjHeap heap, int32 graph, PathSeg *own, int32 action, ActionRe
     if (!plot) return 0;
     if (action == kActColor) {
         const uint32 line = uint32(rec->color.fore), fillColour = uint32(rec->color.back);
-        const bool final = (rec->color.flags & kColourFinal) != 0;
+        const bool final = (rec->color.flags & kColorMenuFinal) != 0;
         if (line == Field32(plot, kPlotLineColor) && fillColour == Field32(plot, kPlotFillColor) && !final)
             return 0;
         SetField32(plot, kPlotLineColor, line);
         SetField32(plot, kPlotFillColor, fillColour);
-        int32 reply = kColourApplied | DrawLegendSample(heap, graph, row);
+        int32 reply = kReplyVIModified | DrawLegendSample(heap, graph, row);
         if (final) {
             Invalidate(heap, graph);
             SetFlag(heap, graph, kGraphRedrawAll, true);

@@ -12,6 +12,7 @@
 #include "graphs/graphservices.h"
 #include "graphs/selabel.h"
 #include "objects/tagowner.h"
+#include "objects/textentry.h"
 #include "tests/controls/operatedpanel.h"
 #include "tests/types/taglisttest.h"
 #include "types/taglist.h"
@@ -222,6 +223,15 @@ TEST_F(SelLabelTest, UpAndDownOpenTheMenu) {
     rec.event.vkey = WEventVKeyWord(vkDown);
     SelLabelODoitMethod(p.heap, label, nullptr, kActText, &rec);
     EXPECT_EQ(gMenu.calls, 0);
+}
+
+// Label key handling reads the owner's data through the registered service
+// (bit 0x2 leaves Up and Down to the owner).
+TEST_F(SelLabelTest, KeyHandlingReadsTheOwnersData) {
+    SetOwner(kSLabOwnerTypeAhead | 0x2);
+    EXPECT_EQ(gTextEntryServices.selLabelOwnerFlags(p.heap, label), int32(kSLabOwnerTypeAhead | 0x2));
+    SetOwner(0);
+    EXPECT_EQ(gTextEntryServices.selLabelOwnerFlags(p.heap, label), 0);
 }
 
 // The tag's menu button pressed: the menu at the best item, the text
