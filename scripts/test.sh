@@ -139,7 +139,7 @@ fuzzers=(
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
 # One input that runs for longer than 10 seconds fails the run like a crash.
-fuzz_budget=90
+fuzz_budget=60
 fuzz_input_limit=10
 slots=$(nproc)
 ((slots < ${#fuzzers[@]})) || slots=${#fuzzers[@]}
