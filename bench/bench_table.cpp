@@ -159,15 +159,7 @@ Fixture &TheFixture() {
 void PageProject(benchmark::State &state) {
     Fixture &f = TheFixture();
     TablePrivateOf(f.heap, f.table)->topRow = 0;
-    for (auto _ : state) {
-        WPortSave save{};
-        WSetup(f.window, &save);
-        for (int32 i = 0; i < kScrolls; i++) {
-            f.PageDown();
-            XSync(gDisplay, False);
-        }
-        WRestore(&save);
-    }
+    for (auto _ : state) StepsInWindow(f.window, kScrolls, [&] { f.PageDown(); });
 }
 
 void PageReference(benchmark::State &state) {

@@ -44,6 +44,19 @@
 
 namespace benchpanel {
 
+// Runs step n times with window as the port, an XSync after each, so that
+// every step's drawing has reached the server before the next.
+template <typename Step>
+void StepsInWindow(WindHandle window, int32 n, Step step) {
+    WPortSave save{};
+    WSetup(window, &save);
+    for (int32 i = 0; i < n; i++) {
+        step();
+        XSync(gDisplay, False);
+    }
+    WRestore(&save);
+}
+
 constexpr int32 kNumerics = 200;
 constexpr int32 kColumns = 8;
 constexpr int16 kCellWidth = 120, kCellHeight = 30;
