@@ -146,10 +146,8 @@ struct Fixture {
         StartEngine();
         GraphInstallServices();
         vi = MakeAndLoadVI("Props.vi"_ps, Text(), &heap);
-        ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
-        const int32 objects = ObjAt<FrontPanelObj>(heap, ext->topObject)->objects;
-        graph = ObjAt<FPDCORec>(heap, ListEntry(heap, objects, 0))->ddo;
-        chart = ObjAt<FPDCORec>(heap, ListEntry(heap, objects, 1))->ddo;
+        graph = PanelControl(heap, 0);
+        chart = PanelControl(heap, 1);
         if (ObjDpID(heap, graph) != kClassGraph || ObjDpID(heap, chart) != kClassGraph) Fail("no graph and chart");
 
         static const uint8 kRange[] = {0, 18, 0, tdCluster, 0, 3, 0, 4, 0, tdFloat64, 0, 4, 0, tdFloat64,
