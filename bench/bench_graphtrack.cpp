@@ -177,9 +177,7 @@ struct Fixture {
         GraphInstallServices();
         InstallPens();
         vi = MakeAndLoadVI("Graph.vi"_ps, GraphText(), &heap);
-        ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
-        const int32 objects = ObjAt<FrontPanelObj>(heap, ext->topObject)->objects;
-        graph = ObjAt<FPDCORec>(heap, ListEntry(heap, objects, 0))->ddo;
+        graph = PanelControl(heap, 0);
         if (ObjDpID(heap, graph) != kClassGraph) Fail("no graph");
         VISetExecFlags(vi, VIGetExecFlags(vi) & ~kVIExecEditMode);
 

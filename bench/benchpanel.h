@@ -207,6 +207,13 @@ inline UHandle MakeAndLoadVI(const uint8 *name, const std::string &text, ObjHeap
     return vi;
 }
 
+// The control of the controller at position i of the panel's objects.
+inline int32 PanelControl(ObjHeap heap, int32 i) {
+    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+    const int32 objects = ObjAt<FrontPanelObj>(heap, ext->topObject)->objects;
+    return ObjAt<FPDCORec>(heap, ListEntry(heap, objects, i))->ddo;
+}
+
 // The program started as StartEngine does; the VI made, loaded with its panel, and
 // (unless makeWindow is false: the benchmark opens its own) shown in a
 // window whose first update has been served.

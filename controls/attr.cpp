@@ -31,22 +31,6 @@ int32 gAttrBreakOut = 0;
 namespace {
 
 constexpr const char *kDBSource = "attribut";
-// One count per built-in descriptor.
-constexpr int32 kAttrClusterTableSize = kTDTableCount;
-
-// The index count of built-in cluster n, counted once: the built-in
-// descriptors never change.
-int32 ClusterCount(int32 n) {
-    static std::atomic<int32> counts[kAttrClusterTableSize];
-    if (n < 0 || n >= kAttrClusterTableSize) return NumOfElts(gTDTable[n]);
-    int32 c = counts[n].load(std::memory_order_relaxed);
-    if (c == 0) {
-        c = NumOfElts(gTDTable[n]);
-        counts[n].store(c, std::memory_order_relaxed);
-    }
-    return c;
-}
-
 // One cluster of a class: its index count and its handler (null: a class
 // whose handler comes with its own control; the index is taken, nothing
 // happens).
@@ -75,7 +59,7 @@ int32 CheckMode(AttrParams *p, int32 mode) {
 
 int32 DDOOAttributeMethod(ObjHeap heap, int32 object, AttrParams *p, int32 mode) {
     if (!CheckMode(p, mode)) return 0;
-    return TryCluster(heap, object, p, ClusterCount(kAttrCommon), HandleDDOClassAttr);
+    return TryCluster(heap, object, p, AttrClusterCount(kAttrCommon), HandleDDOClassAttr);
 }
 
 // The common cluster, then the class's own.
@@ -83,7 +67,7 @@ template <int32 Cluster, AttrHandler Handler>
 int32 ClassAttributeMethod(ObjHeap heap, int32 object, AttrParams *p, int32 mode) {
     int32 reply = DDOOAttributeMethod(heap, object, p, mode);
     if (mode != 1) return reply;
-    reply |= TryCluster(heap, object, p, ClusterCount(Cluster), Handler);
+    reply |= TryCluster(heap, object, p, AttrClusterCount(Cluster), Handler);
     return reply;
 }
 
@@ -92,13 +76,13 @@ int32 ClassAttributeMethod(ObjHeap heap, int32 object, AttrParams *p, int32 mode
 int32 SlideAttributeStep(ObjHeap heap, int32 slide, AttrParams *p, int32 mode) {
     int32 reply = DDOOAttributeMethod(heap, slide, p, mode);
     if (mode != 1) return reply;
-    reply |= TryCluster(heap, slide, p, ClusterCount(kAttrSlide), HandleSlideClassAttr);
+    reply |= TryCluster(heap, slide, p, AttrClusterCount(kAttrSlide), HandleSlideClassAttr);
     return reply;
 }
 int32 StdSlideOAttributeMethod(ObjHeap heap, int32 slide, AttrParams *p, int32 mode) {
     int32 reply = SlideAttributeStep(heap, slide, p, mode);
     if (mode != 1) return reply;
-    reply |= TryCluster(heap, slide, p, ClusterCount(kAttrMoreSlide), HandleMoreSlideClassAttr);
+    reply |= TryCluster(heap, slide, p, AttrClusterCount(kAttrMoreSlide), HandleMoreSlideClassAttr);
     return reply;
 }
 int32 StdKnobOAttributeMethod(ObjHeap heap, int32 knob, AttrParams *p, int32 mode) {
@@ -180,6 +164,22 @@ int32 writeColorScaleInfo(ObjHeap, int32, int32, int32, int32, AttrParams *) { r
 }  // namespace attr_defaults
 
 QB_HOOK_DEFINE(AttrServices, Attr, QB_ATTR_SERVICES, attr_defaults)
+
+int32 AttrClusterCount(int32 n) {
+    // One count per built-in descriptor, counted once: the built-in
+    // descriptors never change.
+    static std::atomic<int32> counts[kTDTableCount];
+    if (n < 0 || n >= kTDTableCount) {
+        DBAssert(kDBSource, __LINE__, "AttrClusterCount: no built-in descriptor");
+        return 0;
+    }
+    int32 c = counts[n].load(std::memory_order_relaxed);
+    if (c == 0) {
+        c = NumOfElts(gTDTable[n]);
+        counts[n].store(c, std::memory_order_relaxed);
+    }
+    return c;
+}
 
 extern "C" int32 NumOfElts(ConstTDPtr cluster) {
     ConstTDPtr td = cluster ? SkipTypeDefPtr(cluster) : nullptr;

@@ -162,6 +162,10 @@ int32 WritePartColors(ObjHeap heap, int32 object, int32 partID, int32 partIndex,
 int32 ShowHideIf(ObjHeap heap, int32 object, int32 partID, int32 show);
 }
 
+// The number of indices of built-in cluster n (an AttrCluster): NumOfElts of
+// gTDTable[n], counted on the first call only. An n outside the table is a
+// broken invariant (reported; 0).
+int32 AttrClusterCount(int32 n);
 // The Attribute methods (slot 11) of the control classes, for the class
 // registry (CtlInstallServices).
 CtlMethodTable AttrMethods(void);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "exec/panelrecords.h"
 #include "graphs/graphservices.h"
@@ -59,16 +60,41 @@ const FieldTable &Layout() {
     return layout;
 }
 
+// The private data's size and its elements' descriptors and offsets,
+// walked once from its built-in descriptor, which never changes.
+struct PrivateTable {
+    int32 size = 0, count = 0;
+    std::vector<int32> at;
+    std::vector<ConstTDPtr> td;
+};
+
+const PrivateTable &PrivateLayout() {
+    static const PrivateTable table = [] {
+        PrivateTable t;
+        const ConstTDPtr cluster = SkipTypeDefPtr(gTDTable[kGraphPrivateTD]);
+        t.size = DataSize(cluster);
+        t.count = TDReadI16(cluster, 4);
+        ConstTDPtr e = NthTDPtr(cluster, 0);
+        for (int32 i = 0, offset = 0; i < t.count; i++, e = NextTDPtr(e)) {
+            t.at.push_back(AlignDatum(e, offset));
+            t.td.push_back(e);
+            offset = t.at[size_t(i)] + DataSize(e);
+        }
+        return t;
+    }();
+    return table;
+}
+
 // The address of element index of the private data at privateData; null
 // when it does not lie wholly inside the data space.
 UPtr PrivateElement(ObjHeap heap, int32 privateData, int32 index, ConstTDPtr *td) {
     if (!privateData) return nullptr;
-    ConstTDPtr cluster = gTDTable[kGraphPrivateTD];
-    UPtr base = PrivateDataSpan(reinterpret_cast<UHandle>(heap), privateData, DataSize(cluster));
+    const PrivateTable &t = PrivateLayout();
+    if (index < 0 || index >= t.count) return nullptr;
+    UPtr base = PrivateDataSpan(reinterpret_cast<UHandle>(heap), privateData, t.size);
     if (!base) return nullptr;
-    UPtr at = IndexClustPtr(&cluster, base, index);
-    if (at && td) *td = cluster;
-    return at;
+    if (td) *td = t.td[size_t(index)];
+    return base + t.at[size_t(index)];
 }
 
 // Sets the no-shrink flag on td and, through clusters, on every element.

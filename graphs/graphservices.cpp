@@ -68,7 +68,7 @@ int32 StdGraphOAttributeMethod(ObjHeap heap, int32 graph, AttrParams *p, int32 m
         }
         return 0;
     }
-    const int32 common = NumOfElts(gTDTable[kAttrCommon]);
+    const int32 common = AttrClusterCount(kAttrCommon);
     if (p->index >= 0 && p->index < common) {
         const int32 reply = HandleDDOClassAttr(heap, graph, p);
         p->index = -1;
@@ -82,7 +82,7 @@ int32 StdGraphOAttributeMethod(ObjHeap heap, int32 graph, AttrParams *p, int32 m
     if (kind == 3 || kind == 4) cluster = kAttrIGraph, handler = HandleIGraphClassAttr;
     else if (kind >= 104 && kind <= 106) cluster = kAttrIChart, handler = HandleIChartClassAttr;
     else if (kind >= 101 && kind <= 199) cluster = kAttrChart, extra = 1, handler = HandleChartClassAttr;
-    const int32 n = NumOfElts(gTDTable[cluster]) + extra;
+    const int32 n = AttrClusterCount(cluster) + extra;
     if (p->index < n) {
         const int32 reply = handler(heap, graph, p);
         p->index = -1;
@@ -90,7 +90,7 @@ int32 StdGraphOAttributeMethod(ObjHeap heap, int32 graph, AttrParams *p, int32 m
     }
     p->index -= n;
     if (kind > 100) return 0;
-    if (p->index < NumOfElts(gTDTable[kAttrCursors])) {
+    if (p->index < AttrClusterCount(kAttrCursors)) {
         const int32 reply = HandleCursorsClassAttr(heap, graph, p);
         p->index = -1;
         return reply;

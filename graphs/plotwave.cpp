@@ -364,27 +364,38 @@ MgErr DeciMapChart(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, uint8 
     const bool merge = fill < kFillToPlot && !(Field<int16>(plot, l.flags) & kPlotFilledTo) &&
                        Field<int16>(plot, l.pointStyle) == 0 && !(fill & kFillBarBits);
     const uint8 *base = static_cast<const uint8 *>(first);
+    // The points are mapped a run at a time: a run of consecutive indices
+    // whose values lie in one piece of the ring.
+    constexpr int32 kRun = 256;
+    int32 indices[kRun];
+    int16 runX[kRun], runY[kRun];
     int32 index = xIndex;
-    for (int32 k = 0; k < count; k++, index++) {
+    for (int32 k = 0; k < count;) {
         int32 slot = index % capacity;
         if (slot < 0) slot += capacity;
-        int16 px = 0, py = 0;
-        ScaleDataMap(sx, tdInt32, &index, 0, 1, &px, 2);
-        ScaleDataMap(sy, yCode, base + int64(slot) * stride, 0, 1, &py, 2);
-        if (merge && n >= 2 && xp[n - 1] == px && xp[n - 2] == px) {
-            const int32 lowAt = yp[n - 1] <= yp[n - 2] ? n - 1 : n - 2, highAt = lowAt == n - 1 ? n - 2 : n - 1;
-            if (py < yp[lowAt])
-                yp[lowAt] = py;
-            else if (py > yp[highAt])
-                yp[highAt] = py;
-            else
-                continue;
-        } else if (n < capacity) {
-            xp[n] = px;
-            yp[n] = py;
-            n++;
+        const int32 run = std::min({kRun, count - k, capacity - slot});
+        for (int32 j = 0; j < run; j++) indices[j] = index + j;
+        ScaleDataMap(sx, tdInt32, indices, int32(sizeof(int32)), run, runX, int32(sizeof(int16)));
+        ScaleDataMap(sy, yCode, base + int64(slot) * stride, stride, run, runY, int32(sizeof(int16)));
+        k += run;
+        index += run;
+        for (int32 j = 0; j < run; j++) {
+            const int16 px = runX[j], py = runY[j];
+            if (merge && n >= 2 && xp[n - 1] == px && xp[n - 2] == px) {
+                const int32 lowAt = yp[n - 1] <= yp[n - 2] ? n - 1 : n - 2, highAt = lowAt == n - 1 ? n - 2 : n - 1;
+                if (py < yp[lowAt])
+                    yp[lowAt] = py;
+                else if (py > yp[highAt])
+                    yp[highAt] = py;
+                else
+                    continue;
+            } else if (n < capacity) {
+                xp[n] = px;
+                yp[n] = py;
+                n++;
+            }
+            if (changed) *changed = 1;
         }
-        if (changed) *changed = 1;
     }
     std::memcpy(plot + l.mapped, &n, 4);
     const int32 last = xIndex + count - 1;

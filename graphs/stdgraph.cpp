@@ -936,6 +936,22 @@ int32 ScrollBarStep(ObjHeap heap, int32 graph, int32 phase, ActionRec *rec) {
 
 // ---- Doit ----
 
+// The legend label's text style draws the plot names over the legend: a
+// colour given to the legend goes to the whole label text too, the
+// foreground as text colour and the background as the text's background,
+// each only when the change set it.
+void ColourLegendLabel(ObjHeap heap, int32 graph, const ActionColor &colour) {
+    const int32 label = ObjField<be32>(heap, graph, kGraphLegendLabelAt);
+    TH t = label ? LabelText(heap, label) : nullptr;
+    if (!t || !(colour.flags & (kColorForeground | kColorBackground))) return;
+    int32 start = 0, end = 0;
+    TGetSelection(t, &start, &end);
+    TSelectText(t, 0, kSelAll);
+    TSetColors(t, (colour.flags & kColorForeground) ? &colour.fore : nullptr,
+               (colour.flags & kColorBackground) ? &colour.back : nullptr, 0);
+    TSelectText(t, start, end);
+}
+
 int32 DoitFollowUp(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, ActionRec *rec, int32 reply, const Rect *scaleRect,
                    bool haveScaleRect) {
     const int32 part = rec->partID;
@@ -1000,6 +1016,9 @@ int32 DoitFollowUp(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, Action
         const int32 palette = FindPart(heap, graph, kPartCursorPalette, 0);
         if (palette && !ObjHidden(heap, palette)) GCPInvalStyles(heap, graph);
     }
+    // Only a colour change carries the colours in the record.
+    if (part == kPartLegend && action == kActColor && (reply & kReplyVIModified))
+        ColourLegendLabel(heap, graph, rec->color);
     return reply;
 }
 

@@ -527,6 +527,24 @@ TEST_F(ChartPointsTest, NewPointsJoinTheLastOldOne) {
     EXPECT_EQ(negative.Points(false), (Pts{{-10, 10}}));
 }
 
+// Points that pass the ring's end take their values from its start: a few,
+// and many more than are mapped at one time.
+TEST_F(ChartPointsTest, PointsPastTheRingsEndWrapToItsStart) {
+    ring = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    TestPlot plot;
+    ASSERT_EQ(Append(plot, 8, 5), mgNoErr);
+    EXPECT_EQ(plot.Points(false), (Pts{{80, 9}, {90, 10}, {100, 1}, {110, 2}, {120, 3}}));
+
+    constexpr int32 kCapacity = 1000, kFirst = 900, kCount = 400;
+    ring.assign(kCapacity, 0);
+    for (int32 i = 0; i < kCapacity; i++) ring[size_t(i)] = i % 97;
+    TestPlot many;
+    ASSERT_EQ(Append(many, kFirst, kCount, kCapacity), mgNoErr);
+    Pts want;
+    for (int32 k = 0; k < kCount; k++) want.push_back({10 * (kFirst + k), (kFirst + k) % kCapacity % 97});
+    EXPECT_EQ(many.Points(false), want);
+}
+
 // A pixel column keeps its two extremes unless the plot shows markers.
 TEST_F(ChartPointsTest, AColumnKeepsItsExtremes) {
     const int32 dense = Scale(Straight(0, 100, 0, 10));

@@ -478,6 +478,64 @@ TEST_F(StdGraphTest, LegendMenuChoicesSetThePlot) {
     }
 }
 
+// A colour given to the legend (action 6 down the path the legend's Mouse
+// makes) goes to the whole text of the legend label, whose style draws the
+// plot names: the foreground as text colour, the background as the text's
+// background, each only when the change set it; the label's selection is
+// kept. A colour the legend already has, or one given to the plot area,
+// leaves the label alone.
+TEST_F(StdGraphTest, AColourGivenToTheLegendColoursItsLabel) {
+    const int32 legend = p.Part(graph, kClassCosmetic, kPartLegend);
+    p.SetBounds(legend, 120, 0, 200, 90);
+    const int32 label = p.New(kClassLabel);
+    p.SetBounds(label, 0, 0, 10, 40);
+    TH t = Make("Plot 0", 0);
+    ObjAt<LabelRec>(p.heap, label)->text = reinterpret_cast<UHandle>(t);
+    p.SetWord(graph, kGraphLegendLabelAt, label);
+    constexpr DColor kText = 0x000000, kBack = 0xFFFFFF;
+    struct Case {
+        const char *what;
+        bool toLegend;
+        uint32 flags;
+        DColor fore, back;
+        DColor wantText, wantBack;
+    } cases[] = {
+        {"both", true, kColorForeground | kColorBackground, 0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00},
+        {"foreground", true, kColorForeground, 0x0000FF, 0x00FF00, 0x0000FF, kBack},
+        {"background", true, kColorBackground, 0x0000FF, 0x123456, kText, 0x123456},
+        {"the legend's own colours", true, kColorForeground | kColorBackground, 0x111111, 0x222222, kText, kBack},
+        {"to the plot area", false, kColorForeground | kColorBackground, 0xFF0000, 0x00FF00, kText, kBack},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjAt<CosmeticRec>(p.heap, legend)->fore = int32(0x111111);
+        ObjAt<CosmeticRec>(p.heap, legend)->back = int32(0x222222);
+        TSelectText(t, 0, kSelAll);
+        TSetColors(t, &kText, &kBack, 0);
+        TSelectText(t, 1, 3);
+        const int32 target = c.toLegend ? legend : area;
+        PathSeg *seg = PutPathSeg(pathStart, graph, kDPGroupDDO, kPathPart, 0);
+        const int32 list = ObjPartsList(p.heap, graph);
+        for (int32 i = 0; i < ListCount(p.heap, list); i++)
+            if (ListEntry(p.heap, list, i) == target) pathStart->index = i;
+        ASSERT_NE(PutPathSeg(seg, target, kDPGroupCosmetic, kPathSelf, 0), nullptr);
+        rec = ActionRec{};
+        rec.color.flags = c.flags;
+        rec.color.fore = c.fore;
+        rec.color.back = c.back;
+        oDoit(p.heap, graph, pathStart, kActColor, &rec);
+        DColor text = 0, back = 0;
+        TGetColors(t, &text, &back);
+        EXPECT_EQ(text, c.wantText);
+        EXPECT_EQ(back, c.wantBack);
+        EXPECT_EQ((*t)->runCount, 0) << "the whole text takes one colour";
+        int32 start = 0, end = 0;
+        TGetSelection(t, &start, &end);
+        EXPECT_EQ(start, 1);
+        EXPECT_EQ(end, 3);
+    }
+}
+
 }  // namespace
 
 namespace {
