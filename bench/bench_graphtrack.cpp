@@ -192,19 +192,7 @@ struct Fixture {
         hair = DColorToXColor(kHairColour);
         fill = DColorToXColor(kFill);
         if (CountInk(Rect{kPlot.top, kPlot.left, kPlot.bottom, kPlot.right}, DColorToXColor(0x0000FF)) < 200)
-        {
-            XImage *im = XGetImage(gDisplay, xWindow, 0, 0, 400, 400, AllPlanes, ZPixmap);
-            FILE *o = fopen("/tmp/k2.ppm", "wb");
-            fprintf(o, "P6 %d %d 255\n", 400, 400);
-            for (int v = 0; v < 400; v++)
-                for (int h = 0; h < 400; h++) {
-                    unsigned long px = XGetPixel(im, h, v);
-                    fputc(int((px >> 16) & 255), o); fputc(int((px >> 8) & 255), o); fputc(int(px & 255), o);
-                }
-            fclose(o);
-            fprintf(stderr, "blue %lx\n", DColorToXColor(0x0000FF));
             Fail("the graph did not draw its line");
-        }
     }
 
     // The graphs' plot and grid pens, made from the normal pen as the

@@ -1068,12 +1068,6 @@ int32 CellControl(ObjHeap heap, int32 cell, int32 field) {
     return field >= 0 && field < ListCount(heap, elements) ? ListEntry(heap, elements, field) : 0;
 }
 
-// The graph that owns a palette cell cluster (cluster -> array -> graph).
-int32 GraphOfCell(ObjHeap heap, int32 cell) {
-    const int32 array = cell ? int32(ObjAt(heap, cell)->owner) : 0;
-    return array ? int32(ObjAt(heap, array)->owner) : 0;
-}
-
 // The palette's element area (its part 28).
 int32 PaletteArea(ObjHeap heap, int32 palette) { return FindPart(heap, palette, kPartContent, 0); }
 bool Covered(ObjHeap heap, int32 object) { return object && (ObjAt(heap, object)->flags & kFPObjOverlapped); }
