@@ -889,3 +889,79 @@ TEST_F(IntensityDraw, BlinkMemoryAndTheBitmapAfterwards) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Redrawing after a colour-scale change ----
+
+// The "keepIntensityBitmap" preference for one scope.
+int32 gKeep = 0;
+class KeepBitmap {
+public:
+    explicit KeepBitmap(int32 on) {
+        gKeep = on;
+        GraphSettings s{};
+        s.keepIntensityBitmap = [] { return gKeep; };
+        saved_ = GraphSettingsSetHooks(s);
+    }
+    ~KeepBitmap() { GraphSettingsRestoreHooks(saved_); }
+    KeepBitmap(const KeepBitmap &) = delete;
+    KeepBitmap &operator=(const KeepBitmap &) = delete;
+
+private:
+    GraphSettings saved_{};
+};
+
+// An intensity graph whose 40 × 30 bitmap covers {20, 110, 50, 150} of the
+// plot area {10, 100, 110, 300}, drawn on the recording drawable.
+class IntensityUpdate : public IntensityDraw {
+protected:
+    std::vector<std::string> Images(const DrawRecorder &d) {
+        std::vector<std::string> out;
+        for (const std::string &line : Drawn(d))
+            if (line.rfind("DrawImage", 0) == 0) out.push_back(line);
+        return out;
+    }
+    uint32 GraphFlags() { return ObjAt(v.p.heap, graph)->flags; }
+
+    const Rect bounds{20, 110, 50, 150};
+};
+
+// Only an intensity graph that keeps its bitmap and interpolates its
+// colours is recoloured from the bitmap; a chart, a forced update, a graph
+// that does not keep its bitmap or one in marker mode is redrawn as after
+// any scale change (redraw-all left set, the interaction ended).
+TEST_F(IntensityUpdate, TheKeptBitmapIsRecolouredOnlyWhenItCanBe) {
+    struct Case {
+        const char *what;
+        int16 kind;
+        int32 keep, force;
+        bool markerMode, whole;
+    } cases[] = {
+        {"kept", 3, 1, 0, false, false},
+        {"forced", 3, 1, 1, false, true},
+        {"not kept", 3, 0, 0, false, true},
+        {"marker mode", 3, 1, 0, true, true},
+        {"an intensity chart", 104, 1, 0, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KeepBitmap keep(c.keep);
+        Draw(c.kind, bounds);
+        if (c.markerMode) ObjAt(v.p.heap, scale)->flags = ObjAt(v.p.heap, scale)->flags | 0x80000;
+        ObjAt(v.p.heap, graph)->flags = GraphFlags() | kGraphInteractiveChange;
+        AttrParams p{};
+        p.partID = kPartColourScale;
+        DrawRecorder d;
+        EXPECT_EQ(UpdateIntensity(v.p.heap, graph, &p, c.force, 0, 0), 0);
+        EXPECT_EQ((GraphFlags() & kGraphRedrawAll) != 0, c.whole);
+        EXPECT_EQ((GraphFlags() & kGraphInteractiveChange) == 0, c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(Images(d), (Lines{"DrawImage 20 110 50 150 20 110 50 150"})) << "the bitmap, as it lies";
+            EXPECT_EQ(DSGetHandleSize(LoadHandleSlot(&Rec()->bitmap)), 8 + 40 * 30) << "still kept";
+        }
+        window_.reset();
+    }
+}
+
+}  // namespace
