@@ -2,7 +2,8 @@
 // and 8-bit screens of tests/withx.sh: a sweep chart's line and its red
 // sweep line ahead of the newest point; a strip chart after three updates,
 // scrolled so that its line ends at the right edge; a 3 x 5 intensity
-// graph's cells in the colours of its colour scale; a cursor dragged
+// graph's cells in the colours of its colour scale, and recoloured in
+// place from its kept bitmap by a new colour table; a cursor dragged
 // across a plotted sine, which leaves no trail; a sine's line drawn again
 // after its graph was zoomed.
 #include <gtest/gtest.h>
