@@ -5,7 +5,9 @@
 // over the plot area per tool, and the pop-up items of each graph kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +43,7 @@
 #include "windows/listmenu.h"
 #include "windows/menu.h"
 #include "windows/menutrack.h"
+#include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -663,6 +666,193 @@ TEST_F(StdGraphTest, TheScrollBarNeverScrollsBelowZero) {
     }
     DSDisposeHandle(ring);
     StoreHandleSlot(*ds.ds + history + 12, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The legend's plot menu through the panel's mouse entry ----
+
+// The pop-up door scripted for one test: while the menu is up the test
+// looks at it; then the choice is item of the submenu attached at the
+// offered menu's item at (0: of the menu itself), as the tracker answers
+// it (the submenu's own id).
+struct LegendScript {
+    std::function<void(MenuHandle)> during;
+    int32 at = 0, item = 0;
+    int32 calls = 0;
+};
+LegendScript gLegend;
+
+class LegendMenuTest : public StdGraphTest {
+protected:
+    void SetUp() override {
+        StdGraphTest::SetUp();
+        gLegend = LegendScript{};
+        MenuTrackDoor door{};
+        door.popUp = [](MenuHandle menu, const Rect *, int32 *menuId, int32 *item, int32) {
+            gLegend.calls++;
+            if (gLegend.during) gLegend.during(menu);
+            *menuId = *item = 0;
+            if (!gLegend.item) return;
+            MenuHandle from = menu;
+            if (gLegend.at) {
+                MenuItemInfo info{};
+                MGetItemInfo(menu, gLegend.at, &info);
+                from = info.subMenu;
+            }
+            if (!from) return;
+            *menuId = MGetMenuID(from);
+            *item = gLegend.item;
+        };
+        savedDoor_ = MenuTrackDoorSetHooks(door);
+        legend = p.Part(graph, kClassCosmetic, kPartLegend);
+        p.SetBounds(legend, 120, 0, 200, 90);
+        // Rows 14 + 6 pixels apart.
+        const int32 label = p.New(kClassCosmetic);
+        p.SetBounds(label, 0, 0, 14, 60);
+        p.SetWord(graph, kGraphLegendLabelAt, label);
+        p.SetWord(graph, kGraphNameWidthAt, 40);
+        ASSERT_EQ(SetNumPlots(p.heap, graph, 2, 2), mgNoErr);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({graph});
+        p.SetOwner(graph, p.root);
+        VISetPanelHeap(panelVI.vi, reinterpret_cast<UHandle>(p.heap));
+        // The plot menu as start-up makes it, its point-style and
+        // interpolation menus attached to items 2 and 7.
+        plotMenu = FixedMenu(71);
+        ASSERT_NE(plotMenu, nullptr);
+        ASSERT_GE(MCountItems(plotMenu), 10);
+        points = Listed(47, 20);
+        interpolation = Listed(58, 4);
+        AddObjHMenu(2, points, plotMenu, 2);
+        AddObjHMenu(2, interpolation, plotMenu, 7);
+    }
+    void TearDown() override {
+        for (int32 i = 1; i <= MCountItems(plotMenu); i++) MAppendLSubMenu(plotMenu, i, nullptr);
+        ClearObjMenuList();
+        for (int32 id : {47, 58}) {
+            MDispose(GetMenuByID(id));
+            SetMenuByID(id, nullptr);
+        }
+        MenuTrackDoorRestoreHooks(savedDoor_);
+        VISetPanelHeap(panelVI.vi, nullptr);
+        StdGraphTest::TearDown();
+    }
+    // A menu of count items "1", "2", ... stored under id.
+    static MenuHandle Listed(int32 id, int32 count) {
+        MenuHandle m = nullptr;
+        const uint8 title[] = {1, 'm'};
+        EXPECT_EQ(MCreateLMenu(&m, title, id), mgNoErr);
+        for (int32 i = 1; i <= count; i++) {
+            const std::string name = std::to_string(i);
+            uint8 text[8] = {uint8(name.size())};
+            std::memcpy(text + 1, name.data(), name.size());
+            MInsertLItem(m, text, nullptr, 0, nullptr, 0, -1, 0);
+        }
+        SetMenuByID(id, m);
+        return m;
+    }
+    uint8 *Plot(int32 i) { return GraphPlots(p.heap, graph) + PlotArrayHeader() + i * PlotRecordSize(); }
+    int16 Field(int32 i, int32 field) {
+        int16 v = 0;
+        std::memcpy(&v, Plot(i) + PlotFieldOffset(field), 2);
+        return v;
+    }
+    void SetField(int32 i, int32 field, int16 v) { std::memcpy(Plot(i) + PlotFieldOffset(field), &v, 2); }
+    // A click at (v, h) through the panel's mouse entry.
+    void ClickPanel(int16 v, int16 h) {
+        WEvent e{};
+        e.what = weMouseDown;
+        e.where = WEventPointWord(v, h);
+        DoMouse(&e, p.heap);
+    }
+    static std::vector<int32> Checked(MenuHandle menu) {
+        std::vector<int32> out;
+        for (int32 i = 1; i <= MCountItems(menu); i++) {
+            MenuItemInfo info{};
+            MGetItemInfo(menu, i, &info);
+            if (info.marked) out.push_back(i);
+        }
+        return out;
+    }
+    static std::vector<std::string> Items(MenuHandle menu) {
+        std::vector<std::string> out;
+        for (int32 i = 1; menu && i <= MCountItems(menu); i++) {
+            uint8 name[256] = {0};
+            MGetItemName(menu, i, name);
+            MenuItemInfo info{};
+            MGetItemInfo(menu, i, &info);
+            out.push_back(std::string(info.enabled ? "" : "(") + (info.marked ? "*" : "") +
+                          std::string(reinterpret_cast<const char *>(name + 1), name[0]));
+        }
+        return out;
+    }
+
+    PanelVI panelVI{p};
+    int32 legend = 0;
+    MenuHandle plotMenu = nullptr, points = nullptr, interpolation = nullptr;
+
+private:
+    MenuTrackDoor savedDoor_{};
+};
+
+// A click on the legend's second row pops up the plot menu with that
+// plot's styles checked and a fill-baseline menu that offers the other
+// plots (its own disabled); the choice sets that plot alone, and the graph
+// is drawn anew as a whole. Closing the menu without a choice changes
+// nothing.
+TEST_F(LegendMenuTest, AClickOnALegendRowSetsThatPlot) {
+    struct Case {
+        const char *what;
+        int32 at, item;
+        int32 field, value;
+        int16 point, interp;  // plot 1's styles before
+    } cases[] = {
+        {"no interpolation, no marker", 7, 1, kPlotPointStyle, 13, 0, 1},
+        {"no interpolation, a marker", 7, 1, kPlotPointStyle, 5, 5, 1},
+        {"a point style", 2, 7, kPlotPointStyle, 6, 0, 1},
+        {"steps", 7, 2, kPlotInterpolation, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetField(1, kPlotPointStyle, c.point);
+        SetField(1, kPlotInterpolation, c.interp);
+        p.SetFlags(graph, 0);
+        RecordInvalidations window(p);
+        std::vector<std::string> pointItems, interpItems, fillItems;
+        gLegend.during = [&](MenuHandle menu) {
+            EXPECT_EQ(menu, plotMenu);
+            pointItems = Items(points);
+            interpItems = Items(interpolation);
+            MenuItemInfo info{};
+            MGetItemInfo(menu, 6, &info);
+            fillItems = Items(info.subMenu);
+        };
+        gLegend.at = c.at;
+        gLegend.item = c.item;
+        gLegend.calls = 0;
+        const std::vector<uint8> plot0(Plot(0), Plot(0) + PlotRecordSize());
+        ClickPanel(120 + 20 + 5, 30);
+        ASSERT_EQ(gLegend.calls, 1);
+        EXPECT_EQ(pointItems[size_t(c.point)], "*" + std::to_string(c.point + 1)) << "its point style";
+        EXPECT_EQ(interpItems[size_t(c.interp)], "*" + std::to_string(c.interp + 1)) << "its interpolation";
+        EXPECT_EQ(fillItems, (std::vector<std::string>{"*None", "Zero", "-Infinity", "Infinity", "(-", "Plot 0", "(Plot 1"}));
+        EXPECT_EQ(Field(1, c.field), c.value);
+        EXPECT_EQ(std::vector<uint8>(Plot(0), Plot(0) + PlotRecordSize()), plot0) << "plot 0 as it was";
+        EXPECT_NE(p.Flags(graph) & kGraphRedrawAll, 0u);
+        EXPECT_NE(std::count(gInvalidRects.begin(), gInvalidRects.end(), p.Bounds(area)), 0) << "the plot area";
+        EXPECT_TRUE(Checked(points).empty()) << "the checks go with the menu";
+        EXPECT_TRUE(Checked(interpolation).empty());
+    }
+
+    gLegend.during = nullptr;
+    gLegend.item = 0;
+    SetField(1, kPlotPointStyle, 3);
+    p.SetFlags(graph, 0);
+    ClickPanel(145, 30);
+    EXPECT_EQ(Field(1, kPlotPointStyle), 3);
+    EXPECT_EQ(p.Flags(graph) & kGraphRedrawAll, 0u);
 }
 
 }  // namespace
