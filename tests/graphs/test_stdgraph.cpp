@@ -3,6 +3,8 @@
 // points pinned into a rect, zooms at a point, by a rubber band and of zero
 // size, pans with and without the axis lock, the undo of a zoom, the cursor
 // over the plot area per tool, and the pop-up items of each graph kind.
+// Through the panel's mouse entry and keys: a legend row's plot menu chosen
+// from at the pop-up door, and a scale's unit label edited.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +35,9 @@
 #include "objects/objpath.h"
 #include "objects/parts.h"
 #include "objects/scalemap.h"
+#include "objects/textentry.h"
 #include "objects/transact.h"
+#include "objects/unitlabel.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
@@ -42,7 +46,10 @@
 #include "types/tdtable.h"
 #include "windows/listmenu.h"
 #include "windows/menu.h"
+#include "windows/keys.h"
 #include "windows/menutrack.h"
+#include "windows/textrec.h"
+#include "windows/wtrack.h"
 #include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
@@ -685,10 +692,40 @@ struct LegendScript {
 };
 LegendScript gLegend;
 
-class LegendMenuTest : public StdGraphTest {
+// The graph on a panel of its own VI, reached through the panel's mouse
+// entry; the panel has a stand-in window whose invalidations are recorded.
+class PanelGraphTest : public StdGraphTest {
 protected:
     void SetUp() override {
         StdGraphTest::SetUp();
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({graph});
+        p.SetOwner(graph, p.root);
+        VISetPanelHeap(panelVI.vi, reinterpret_cast<UHandle>(p.heap));
+        window_.emplace(p);
+    }
+    void TearDown() override {
+        window_.reset();
+        VISetPanelHeap(panelVI.vi, nullptr);
+        StdGraphTest::TearDown();
+    }
+    // A click at (v, h) through the panel's mouse entry.
+    void ClickPanel(int16 v, int16 h) {
+        WEvent e{};
+        e.what = weMouseDown;
+        e.where = WEventPointWord(v, h);
+        DoMouse(&e, p.heap);
+    }
+
+    PanelVI panelVI{p};
+
+private:
+    std::optional<RecordInvalidations> window_;
+};
+
+class LegendMenuTest : public PanelGraphTest {
+protected:
+    void SetUp() override {
+        PanelGraphTest::SetUp();
         gLegend = LegendScript{};
         MenuTrackDoor door{};
         door.popUp = [](MenuHandle menu, const Rect *, int32 *menuId, int32 *item, int32) {
@@ -715,9 +752,6 @@ protected:
         p.SetWord(graph, kGraphLegendLabelAt, label);
         p.SetWord(graph, kGraphNameWidthAt, 40);
         ASSERT_EQ(SetNumPlots(p.heap, graph, 2, 2), mgNoErr);
-        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({graph});
-        p.SetOwner(graph, p.root);
-        VISetPanelHeap(panelVI.vi, reinterpret_cast<UHandle>(p.heap));
         // The plot menu as start-up makes it, its point-style and
         // interpolation menus attached to items 2 and 7.
         plotMenu = FixedMenu(71);
@@ -736,8 +770,7 @@ protected:
             SetMenuByID(id, nullptr);
         }
         MenuTrackDoorRestoreHooks(savedDoor_);
-        VISetPanelHeap(panelVI.vi, nullptr);
-        StdGraphTest::TearDown();
+        PanelGraphTest::TearDown();
     }
     // A menu of count items "1", "2", ... stored under id.
     static MenuHandle Listed(int32 id, int32 count) {
@@ -760,13 +793,6 @@ protected:
         return v;
     }
     void SetField(int32 i, int32 field, int16 v) { std::memcpy(Plot(i) + PlotFieldOffset(field), &v, 2); }
-    // A click at (v, h) through the panel's mouse entry.
-    void ClickPanel(int16 v, int16 h) {
-        WEvent e{};
-        e.what = weMouseDown;
-        e.where = WEventPointWord(v, h);
-        DoMouse(&e, p.heap);
-    }
     static std::vector<int32> Checked(MenuHandle menu) {
         std::vector<int32> out;
         for (int32 i = 1; i <= MCountItems(menu); i++) {
@@ -789,7 +815,6 @@ protected:
         return out;
     }
 
-    PanelVI panelVI{p};
     int32 legend = 0;
     MenuHandle plotMenu = nullptr, points = nullptr, interpolation = nullptr;
 
@@ -819,7 +844,7 @@ TEST_F(LegendMenuTest, AClickOnALegendRowSetsThatPlot) {
         SetField(1, kPlotPointStyle, c.point);
         SetField(1, kPlotInterpolation, c.interp);
         p.SetFlags(graph, 0);
-        RecordInvalidations window(p);
+        gInvalidRects.clear();
         std::vector<std::string> pointItems, interpItems, fillItems;
         gLegend.during = [&](MenuHandle menu) {
             EXPECT_EQ(menu, plotMenu);
@@ -853,6 +878,91 @@ TEST_F(LegendMenuTest, AClickOnALegendRowSetsThatPlot) {
     ClickPanel(145, 30);
     EXPECT_EQ(Field(1, kPlotPointStyle), 3);
     EXPECT_EQ(p.Flags(graph) & kGraphRedrawAll, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Unit labels ----
+
+// The track events played to the tracking loop while one lives: the mouse
+// goes up at once.
+class ReleasedAtOnce {
+public:
+    ReleasedAtOnce() : saved_(WSetTrackEventSource([](WEvent *event) {
+                           event->what = weMouseUp;
+                           return int32(1);
+                       })) {}
+    ~ReleasedAtOnce() { WSetTrackEventSource(saved_); }
+    ReleasedAtOnce(const ReleasedAtOnce &) = delete;
+    ReleasedAtOnce &operator=(const ReleasedAtOnce &) = delete;
+
+private:
+    WTrackEventSource saved_;
+};
+
+std::string TextOf(TH t) {
+    LStrHandle s = t ? TGetText(t) : nullptr;
+    return s && *s ? std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt)) : std::string();
+}
+
+// A scale's unit label edited on the panel: the click keeps the old unit;
+// the new one, once entered, drops it, leaves the label shown and lays out
+// the label's own scale again (invalidated before and after), no other;
+// the graph stays sized around its parts.
+TEST_F(PanelGraphTest, AnEditedUnitLabelLaysOutItsOwnScale) {
+    ReleasedAtOnce released;
+    const int32 zScale = Scale(kPartColourScale, 0, false, 10, 305, 110, 318, 110, 10);
+    struct Case {
+        int32 partID;
+        Rect at;
+        int32 scale;
+        int32 label = 0;
+        TH text = nullptr;
+    } cases[] = {
+        {71, Rect{150, 200, 164, 230}, xScale},
+        {72, Rect{180, 290, 194, 320}, yScale},
+        {73, Rect{180, 240, 194, 270}, zScale},
+    };
+    for (Case &c : cases) {
+        c.label = p.Part(graph, kClassLabel, c.partID);
+        p.SetBounds(c.label, c.at.top, c.at.left, c.at.bottom, c.at.right);
+        c.text = Make("m", kTextEditBlink, c.at);
+        ObjAt<LabelRec>(p.heap, c.label)->text = reinterpret_cast<UHandle>(c.text);
+    }
+    const Rect around{10, 60, 194, 320};
+    p.SetBounds(graph, around.top, around.left, around.bottom, around.right);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.partID);
+        ClickPanel(int16(c.at.top + 7), int16(c.at.left + 5));
+        EXPECT_EQ(gOldUnit.partID, c.partID);
+        ASSERT_NE(gOldUnit.text, nullptr) << "the unit before the edit";
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(*gOldUnit.text), size_t(AZGetHandleSize(gOldUnit.text))),
+                  "m");
+        ASSERT_EQ(p.RootExt()->installedTextObj, c.label) << "the label takes the keys";
+        gInvalidRects.clear();
+        TSelectText(c.text, 0, kSelAll);
+        for (char ch : std::string("km")) {
+            WEvent e{};
+            e.what = weKey;
+            e.vkey = WEventVKeyWord(vkAscii);
+            e.ch = ch;
+            DoKey(&e, p.heap);
+        }
+        WEvent enter{};
+        enter.what = weKey;
+        enter.vkey = WEventVKeyWord(vkEnter);
+        DoKey(&enter, p.heap);
+        EXPECT_EQ(TextOf(c.text), "km");
+        EXPECT_EQ(gOldUnit.text, nullptr) << "dropped";
+        EXPECT_FALSE(ObjHidden(p.heap, c.label));
+        for (int32 scale : {xScale, yScale, zScale})
+            EXPECT_EQ(std::count(gInvalidRects.begin(), gInvalidRects.end(), p.Bounds(scale)), scale == c.scale ? 2 : 0)
+                << scale;
+        EXPECT_EQ(p.Bounds(graph), around);
+    }
+    for (const Case &c : cases) ObjAt<LabelRec>(p.heap, c.label)->text = nullptr;
 }
 
 }  // namespace
