@@ -9,7 +9,7 @@
 // after a scale change and after a move of the graph. The palette and the
 // mover: the palette's cells visited when scrolled, the lock menu through
 // the scripted menu choice, edits of a snapped cursor's x, Shift steps of
-// the mover.
+// the mover, and a colour picked in the style menu's colour pop-up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +54,7 @@
 #include "platform/qbrsrc.h"
 #include "types/datamgr.h"
 #include "types/tdtable.h"
+#include "types/objlist.h"
 #include "types/typeheap.h"
 #include "tests/graphs/cursorrecs.h"
 #include "tests/graphs/graphdata.h"
@@ -675,6 +676,8 @@ protected:
         return GCDoit(p.heap, graph, &seg, kActTrack, &rec, 0);
     }
 
+    int32 dco() const { return dco_; }
+
     PanelVI panelVI{p};
     int32 xScale = 0, yScale = 0;
 
@@ -1274,6 +1277,67 @@ TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
         EXPECT_EQ(Get<uint32>(0, kCrsFlags) & 0xFu, c.hairBits) << c.menu << "/" << c.item;
         EXPECT_EQ(Get<uint32>(0, kCrsPointStyle), c.pointStyle) << c.menu << "/" << c.item;
     }
+}
+
+// A colour picked in the colour pop-up of the style button's menu, on a
+// panel whose path runs from its root to the palette's style button: the
+// colour under the pointer is tried on the cursor while the menu is up (its
+// style cell shown anew), and the one chosen stays, the cursor repaired
+// from the chart pixmap and drawn again in it, and the graph marked to be
+// drawn anew.
+TEST_F(StyleSubMenuTest, AColourPickedInThePopUpColoursTheCursor) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    SetCursors({{kCrsVHairFull, 8, kRed, 60, 120}});
+    const int32 styleCell = p.Part(controls[18], kClassCosmetic, kPartBoolImage);
+    p.SetBounds(styleCell, 140, 40, 156, 60);
+    GivePixmap();
+    ObjAt<FPDCORec>(p.heap, dco())->ddo = graph;
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({dco()});
+    VISetPanelHeap(panelVI.vi, reinterpret_cast<UHandle>(p.heap));
+    RecordInvalidations window(p);
+    // The path as the panel lays it, from the root to the style button.
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    PathSeg *seg = PutPathSeg(path.seg(), p.root, kDPGroupPanel, kPathObjList, 0);
+    seg = PutPathSeg(seg, dco(), kDPGroupDCO, kPathPart, 0);
+    PathSeg *graphSeg = seg;
+    seg = PutPathSeg(seg, graph, kDPGroupDDO, kPathPart,
+                     ObjListSearch(p.heap, ObjAt(p.heap, graph)->parts, palette));
+    seg = PutPathSeg(seg, palette, kDPGroupDDO, kPathElement, 0);
+    seg = PutPathSeg(seg, cell, kDPGroupDDO, kPathElement, 18);
+    ASSERT_NE(PutPathSeg(seg, controls[18], kDPGroupDDO, kPathSelf, 0), nullptr);
+
+    // Without a display the pop-up shows black, white and transparent:
+    // the pointer over white, then released on it.
+    uint32 tried = 0;
+    int32 tryInvalidated = 0;
+    gMenu.during = [&](MenuHandle) {
+        MEnsureSize(colourMenu);
+        const Rect r = (*colourMenu)->rect;
+        const int32 pitch = std::max(9, (r.right - r.left) / 3);
+        MenuMsg m = MMakeMsg(kMenuMsgTrack);
+        gInvalidRects.clear();
+        m.w[2] = WEventPointWord(int16(r.top + 4), int16(r.left + pitch + pitch / 2));
+        m.w[7] = 1;
+        TrackColorPalette(&m, colourMenu);
+        ASSERT_EQ(m.w[4], 2);
+        tried = Get<uint32>(0, kCrsColour);
+        tryInvalidated = int32(gInvalidRects.size());
+    };
+    gMenu.answerMenu = kColorMenuID;
+    gMenu.answer = 2;
+    RecordDrawClear();
+    ActionRec rec{};
+    rec.event.what = weMouseMove;
+    GCPDoit(p.heap, graph, graphSeg, kActTrack, &rec, kReplyValueChanged);
+    EXPECT_EQ(tried, 0xFFFFFFu) << "tried while the menu is up";
+    EXPECT_GT(tryInvalidated, 0) << "its style cell shown anew";
+    EXPECT_EQ(Get<uint32>(0, kCrsColour), 0xFFFFFFu);
+    const std::vector<uint32> pens = Pens();
+    EXPECT_NE(std::count(pens.begin(), pens.end(), 0xFFFFFFu), 0) << "drawn in the plot area in white";
+    EXPECT_NE(ObjAt(p.heap, graph)->flags & kGraphRedrawAll, 0u);
+    EXPECT_EQ(graphSeg[2].kind, uint32(kDPGroupDDO)) << "the path is put back";
+    VISetPanelHeap(panelVI.vi, nullptr);
 }
 
 // "Go to Cursor" on a cursor far outside the scales: the scales move to

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/colormenu.h"
 #include "controls/ctlservices.h"
 #include "controls/popup.h"
 #include "exec/exechooks.h"
@@ -761,6 +762,9 @@ protected:
         interpolation = Listed(58, 4);
         AddObjHMenu(2, points, plotMenu, 2);
         AddObjHMenu(2, interpolation, plotMenu, 7);
+        const DColor colours[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
+        ASSERT_EQ(NewColorMenu(kColorMenuID, 0, colours, 0, &colourMenu), mgNoErr);
+        AddObjHMenu(2, colourMenu, plotMenu, 8);
     }
     void TearDown() override {
         for (int32 i = 1; i <= MCountItems(plotMenu); i++) MAppendLSubMenu(plotMenu, i, nullptr);
@@ -769,6 +773,7 @@ protected:
             MDispose(GetMenuByID(id));
             SetMenuByID(id, nullptr);
         }
+        DisposeColorMenu();
         MenuTrackDoorRestoreHooks(savedDoor_);
         PanelGraphTest::TearDown();
     }
@@ -816,7 +821,7 @@ protected:
     }
 
     int32 legend = 0;
-    MenuHandle plotMenu = nullptr, points = nullptr, interpolation = nullptr;
+    MenuHandle plotMenu = nullptr, points = nullptr, interpolation = nullptr, colourMenu = nullptr;
 
 private:
     MenuTrackDoor savedDoor_{};
@@ -878,6 +883,45 @@ TEST_F(LegendMenuTest, AClickOnALegendRowSetsThatPlot) {
     ClickPanel(145, 30);
     EXPECT_EQ(Field(1, kPlotPointStyle), 3);
     EXPECT_EQ(p.Flags(graph) & kGraphRedrawAll, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour pop-up of a legend row's plot menu: the colour under the
+// pointer is tried on that plot's line and fill while the menu is up, and
+// the one chosen stays; the graph is drawn anew.
+TEST_F(LegendMenuTest, AColourPickedInThePopUpColoursThePlot) {
+    const auto colours = [&](int32 i) {
+        uint32 line = 0, fill = 0;
+        std::memcpy(&line, Plot(i) + PlotFieldOffset(kPlotLineColor), 4);
+        std::memcpy(&fill, Plot(i) + PlotFieldOffset(kPlotFillColor), 4);
+        return std::pair<uint32, uint32>{line, fill};
+    };
+    const std::pair<uint32, uint32> plot0 = colours(0);
+    std::pair<uint32, uint32> tried{};
+    // Without a display the pop-up shows black, white and transparent: the
+    // pointer over white, then released on it.
+    gLegend.during = [&](MenuHandle) {
+        MEnsureSize(colourMenu);
+        const Rect r = (*colourMenu)->rect;
+        const int32 pitch = std::max(9, (r.right - r.left) / 3);
+        MenuMsg m = MMakeMsg(kMenuMsgTrack);
+        m.w[2] = WEventPointWord(int16(r.top + 4), int16(r.left + pitch + pitch / 2));
+        m.w[7] = 1;
+        TrackColorPalette(&m, colourMenu);
+        ASSERT_EQ(m.w[4], 2);
+        tried = colours(1);
+    };
+    gLegend.at = 8;
+    gLegend.item = 2;
+    ClickPanel(120 + 20 + 5, 30);
+    ASSERT_EQ(gLegend.calls, 1);
+    EXPECT_EQ(tried, (std::pair<uint32, uint32>{0xFFFFFF, 0xFFFFFF})) << "tried while the menu is up";
+    EXPECT_EQ(colours(1), (std::pair<uint32, uint32>{0xFFFFFF, 0xFFFFFF}));
+    EXPECT_EQ(colours(0), plot0);
+    EXPECT_NE(p.Flags(graph) & kGraphRedrawAll, 0u);
 }
 
 }  // namespace
