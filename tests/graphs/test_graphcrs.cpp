@@ -59,6 +59,7 @@
 #include "tests/graphs/cursorrecs.h"
 #include "tests/graphs/graphdata.h"
 #include "tests/graphs/linearscale.h"
+#include "tests/graphs/menuitems.h"
 #include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
@@ -1173,16 +1174,6 @@ TEST_F(PaletteTest, TheStyleMenuByScriptedChoice) {
     EXPECT_FALSE(gMenu.enabled[4]) << "a fixed cursor stays where it is";
 }
 
-// The numbers of a menu's checked items.
-std::vector<int32> Checked(MenuHandle menu) {
-    std::vector<int32> out;
-    for (int32 i = 1; i <= MCountItems(menu); i++) {
-        MenuItemInfo info{};
-        MGetItemInfo(menu, i, &info);
-        if (info.marked) out.push_back(i);
-    }
-    return out;
-}
 
 // The shared menus the cursor menu carries, attached to its first three
 // items as start-up attaches them: a hair-style menu of nine items, a
@@ -1191,21 +1182,8 @@ class StyleSubMenuTest : public PaletteTest {
 protected:
     void SetUp() override {
         PaletteTest::SetUp();
-        const auto make = [](int32 id, int32 count) {
-            MenuHandle m = nullptr;
-            const uint8 title[] = {1, 'm'};
-            EXPECT_EQ(MCreateLMenu(&m, title, id), mgNoErr);
-            for (int32 i = 1; i <= count; i++) {
-                const std::string name = std::to_string(i);
-                uint8 text[8] = {uint8(name.size())};
-                std::memcpy(text + 1, name.data(), name.size());
-                MInsertLItem(m, text, nullptr, 0, nullptr, 0, -1, 0);
-            }
-            SetMenuByID(id, m);
-            return m;
-        };
-        hairs = make(79, 9);
-        points = make(47, 20);
+        hairs = NumberedMenu(79, 9);
+        points = NumberedMenu(47, 20);
         const DColor colours[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
         ASSERT_EQ(NewColorMenu(kColorMenuID, 0, colours, 0, &colourMenu), mgNoErr);
         MenuHandle cursorMenu = FixedMenu(80);
@@ -1239,8 +1217,8 @@ TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
     ColorMenuInfo colourInfo{};
     PathSeg during{};
     gMenu.during = [&](MenuHandle) {
-        hairChecks = Checked(hairs);
-        pointChecks = Checked(points);
+        hairChecks = CheckedItems(hairs);
+        pointChecks = CheckedItems(points);
         GetColorMenuInfo(&colourInfo);
         during = path_[1];
         Put<uint32>(0, kCrsColour, kGreen);  // the pop-up's live colour
@@ -1255,8 +1233,8 @@ TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
     EXPECT_EQ(during.mode, kPathSelf);
     EXPECT_EQ(path_[1].kind, uint32(kDPGroupDDO)) << "the path is put back";
     EXPECT_EQ(path_[1].mode, kPathElement);
-    EXPECT_EQ(Checked(hairs), std::vector<int32>{});
-    EXPECT_EQ(Checked(points), std::vector<int32>{});
+    EXPECT_EQ(CheckedItems(hairs), std::vector<int32>{});
+    EXPECT_EQ(CheckedItems(points), std::vector<int32>{});
     EXPECT_EQ(Get<uint32>(0, kCrsColour), kRed) << "nothing chosen";
 
     gMenu.during = nullptr;
@@ -1312,15 +1290,8 @@ TEST_F(StyleSubMenuTest, AColourPickedInThePopUpColoursTheCursor) {
     uint32 tried = 0;
     int32 tryInvalidated = 0;
     gMenu.during = [&](MenuHandle) {
-        MEnsureSize(colourMenu);
-        const Rect r = (*colourMenu)->rect;
-        const int32 pitch = std::max(9, (r.right - r.left) / 3);
-        MenuMsg m = MMakeMsg(kMenuMsgTrack);
         gInvalidRects.clear();
-        m.w[2] = WEventPointWord(int16(r.top + 4), int16(r.left + pitch + pitch / 2));
-        m.w[7] = 1;
-        TrackColorPalette(&m, colourMenu);
-        ASSERT_EQ(m.w[4], 2);
+        ASSERT_EQ(PointAtColourCell(colourMenu, 1, 3), 2);
         tried = Get<uint32>(0, kCrsColour);
         tryInvalidated = int32(gInvalidRects.size());
     };

@@ -50,6 +50,7 @@
 #include "tests/platform/allocfail.h"
 #include "tests/graphs/graphsregistered.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/types/typestest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -900,24 +901,6 @@ namespace {
 
 // ---- Redrawing after a colour-scale change ----
 
-// The "keepIntensityBitmap" preference for one scope.
-int32 gKeep = 0;
-class KeepBitmap {
-public:
-    explicit KeepBitmap(int32 on) {
-        gKeep = on;
-        GraphSettings s{};
-        s.keepIntensityBitmap = [] { return gKeep; };
-        saved_ = GraphSettingsSetHooks(s);
-    }
-    ~KeepBitmap() { GraphSettingsRestoreHooks(saved_); }
-    KeepBitmap(const KeepBitmap &) = delete;
-    KeepBitmap &operator=(const KeepBitmap &) = delete;
-
-private:
-    GraphSettings saved_{};
-};
-
 // An intensity graph whose 40 × 30 bitmap covers {20, 110, 50, 150} of the
 // plot area {10, 100, 110, 300}, drawn on the recording drawable.
 class IntensityUpdate : public IntensityDraw {
@@ -952,7 +935,9 @@ TEST_F(IntensityUpdate, TheKeptBitmapIsRecolouredOnlyWhenItCanBe) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        KeepBitmap keep(c.keep);
+        GraphSettings settings{};
+        settings.keepIntensityBitmap = c.keep ? +[] { return int32(1); } : +[] { return int32(0); };
+        ScopedHooks<GraphSettings> keep(GraphSettingsSetHooks, GraphSettingsRestoreHooks, settings);
         Draw(c.kind, bounds);
         if (c.markerMode) ObjAt(v.p.heap, scale)->flags = ObjAt(v.p.heap, scale)->flags | 0x80000;
         ObjAt(v.p.heap, graph)->flags = GraphFlags() | kGraphInteractiveChange;

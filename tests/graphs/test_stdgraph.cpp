@@ -51,10 +51,12 @@
 #include "windows/menutrack.h"
 #include "windows/textrec.h"
 #include "windows/wtrack.h"
+#include "tests/graphs/menuitems.h"
 #include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/windows/texttest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -758,8 +760,8 @@ protected:
         plotMenu = FixedMenu(71);
         ASSERT_NE(plotMenu, nullptr);
         ASSERT_GE(MCountItems(plotMenu), 10);
-        points = Listed(47, 20);
-        interpolation = Listed(58, 4);
+        points = NumberedMenu(47, 20);
+        interpolation = NumberedMenu(58, 4);
         AddObjHMenu(2, points, plotMenu, 2);
         AddObjHMenu(2, interpolation, plotMenu, 7);
         const DColor colours[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
@@ -777,20 +779,6 @@ protected:
         MenuTrackDoorRestoreHooks(savedDoor_);
         PanelGraphTest::TearDown();
     }
-    // A menu of count items "1", "2", ... stored under id.
-    static MenuHandle Listed(int32 id, int32 count) {
-        MenuHandle m = nullptr;
-        const uint8 title[] = {1, 'm'};
-        EXPECT_EQ(MCreateLMenu(&m, title, id), mgNoErr);
-        for (int32 i = 1; i <= count; i++) {
-            const std::string name = std::to_string(i);
-            uint8 text[8] = {uint8(name.size())};
-            std::memcpy(text + 1, name.data(), name.size());
-            MInsertLItem(m, text, nullptr, 0, nullptr, 0, -1, 0);
-        }
-        SetMenuByID(id, m);
-        return m;
-    }
     uint8 *Plot(int32 i) { return GraphPlots(p.heap, graph) + PlotArrayHeader() + i * PlotRecordSize(); }
     int16 Field(int32 i, int32 field) {
         int16 v = 0;
@@ -798,27 +786,6 @@ protected:
         return v;
     }
     void SetField(int32 i, int32 field, int16 v) { std::memcpy(Plot(i) + PlotFieldOffset(field), &v, 2); }
-    static std::vector<int32> Checked(MenuHandle menu) {
-        std::vector<int32> out;
-        for (int32 i = 1; i <= MCountItems(menu); i++) {
-            MenuItemInfo info{};
-            MGetItemInfo(menu, i, &info);
-            if (info.marked) out.push_back(i);
-        }
-        return out;
-    }
-    static std::vector<std::string> Items(MenuHandle menu) {
-        std::vector<std::string> out;
-        for (int32 i = 1; menu && i <= MCountItems(menu); i++) {
-            uint8 name[256] = {0};
-            MGetItemName(menu, i, name);
-            MenuItemInfo info{};
-            MGetItemInfo(menu, i, &info);
-            out.push_back(std::string(info.enabled ? "" : "(") + (info.marked ? "*" : "") +
-                          std::string(reinterpret_cast<const char *>(name + 1), name[0]));
-        }
-        return out;
-    }
 
     int32 legend = 0;
     MenuHandle plotMenu = nullptr, points = nullptr, interpolation = nullptr, colourMenu = nullptr;
@@ -853,11 +820,11 @@ TEST_F(LegendMenuTest, AClickOnALegendRowSetsThatPlot) {
         std::vector<std::string> pointItems, interpItems, fillItems;
         gLegend.during = [&](MenuHandle menu) {
             EXPECT_EQ(menu, plotMenu);
-            pointItems = Items(points);
-            interpItems = Items(interpolation);
+            pointItems = MenuItemTexts(points);
+            interpItems = MenuItemTexts(interpolation);
             MenuItemInfo info{};
             MGetItemInfo(menu, 6, &info);
-            fillItems = Items(info.subMenu);
+            fillItems = MenuItemTexts(info.subMenu);
         };
         gLegend.at = c.at;
         gLegend.item = c.item;
@@ -872,8 +839,8 @@ TEST_F(LegendMenuTest, AClickOnALegendRowSetsThatPlot) {
         EXPECT_EQ(std::vector<uint8>(Plot(0), Plot(0) + PlotRecordSize()), plot0) << "plot 0 as it was";
         EXPECT_NE(p.Flags(graph) & kGraphRedrawAll, 0u);
         EXPECT_NE(std::count(gInvalidRects.begin(), gInvalidRects.end(), p.Bounds(area)), 0) << "the plot area";
-        EXPECT_TRUE(Checked(points).empty()) << "the checks go with the menu";
-        EXPECT_TRUE(Checked(interpolation).empty());
+        EXPECT_TRUE(CheckedItems(points).empty()) << "the checks go with the menu";
+        EXPECT_TRUE(CheckedItems(interpolation).empty());
     }
 
     gLegend.during = nullptr;
@@ -904,14 +871,7 @@ TEST_F(LegendMenuTest, AColourPickedInThePopUpColoursThePlot) {
     // Without a display the pop-up shows black, white and transparent: the
     // pointer over white, then released on it.
     gLegend.during = [&](MenuHandle) {
-        MEnsureSize(colourMenu);
-        const Rect r = (*colourMenu)->rect;
-        const int32 pitch = std::max(9, (r.right - r.left) / 3);
-        MenuMsg m = MMakeMsg(kMenuMsgTrack);
-        m.w[2] = WEventPointWord(int16(r.top + 4), int16(r.left + pitch + pitch / 2));
-        m.w[7] = 1;
-        TrackColorPalette(&m, colourMenu);
-        ASSERT_EQ(m.w[4], 2);
+        ASSERT_EQ(PointAtColourCell(colourMenu, 1, 3), 2);
         tried = colours(1);
     };
     gLegend.at = 8;
@@ -930,21 +890,11 @@ namespace {
 
 // ---- Unit labels ----
 
-// The track events played to the tracking loop while one lives: the mouse
-// goes up at once.
-class ReleasedAtOnce {
-public:
-    ReleasedAtOnce() : saved_(WSetTrackEventSource([](WEvent *event) {
-                           event->what = weMouseUp;
-                           return int32(1);
-                       })) {}
-    ~ReleasedAtOnce() { WSetTrackEventSource(saved_); }
-    ReleasedAtOnce(const ReleasedAtOnce &) = delete;
-    ReleasedAtOnce &operator=(const ReleasedAtOnce &) = delete;
-
-private:
-    WTrackEventSource saved_;
-};
+// The track events played to the tracking loop: the mouse goes up at once.
+int32 ReleaseAtOnce(WEvent *event) {
+    event->what = weMouseUp;
+    return 1;
+}
 
 std::string TextOf(TH t) {
     LStrHandle s = t ? TGetText(t) : nullptr;
@@ -956,7 +906,7 @@ std::string TextOf(TH t) {
 // the label's own scale again (invalidated before and after), no other;
 // the graph stays sized around its parts.
 TEST_F(PanelGraphTest, AnEditedUnitLabelLaysOutItsOwnScale) {
-    ReleasedAtOnce released;
+    ScopedHooks<WTrackEventSource> released(WSetTrackEventSource, WSetTrackEventSource, ReleaseAtOnce);
     const int32 zScale = Scale(kPartColourScale, 0, false, 10, 305, 110, 318, 110, 10);
     struct Case {
         int32 partID;
