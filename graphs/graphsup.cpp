@@ -444,10 +444,10 @@ extern "C" int32 UpdateIntensity(ObjHeap heap, int32 graph, const AttrParams *p,
     }
     const ImageID image = ImageID(int32(ObjField<be32>(heap, graph, kGraphImageAt)));
     if (!image) return 0;
-    Rect src{};
-    IGetRect(image, &src);
-    const Rect dest = IntensityBounds(*rec);
-    IDraw(image, &src, &dest, &gGraphColors);
+    // The pixmap lies over the plot area in window coordinates: the part the
+    // recoloured bitmap covers goes to the same place on the screen.
+    const Rect covered = IntensityBounds(*rec);
+    IDraw(image, &covered, &covered, &gGraphColors);
     return 0;
 }
 

@@ -50,6 +50,15 @@ PathSeg *PutPathSeg(PathSeg *seg, int32 object, uint32 kind, int32 mode, int32 i
     return seg + 1;
 }
 
+PathSeg *PathStartOf(PathSeg *seg) {
+    if (!seg || !gLastPathSeg || seg < gLastPathSeg) return seg;
+    for (PathSeg *s = gLastPathSeg; s < gPathBuf + kObjPathBufSegs; s++) {
+        if (s == seg) return gLastPathSeg;
+        if (s->kind == 0) break;
+    }
+    return seg;
+}
+
 void AutoDisposePathFixup(ObjHeap) {}
 
 bool SegNamesObject(const PathSeg *seg, int32 object, uint32 group) {

@@ -49,6 +49,11 @@ PathSeg *PutPathSeg(PathSeg *seg, int32 object, uint32 kind, int32 mode, int32 i
 // The number of segments from seg to the buffer's end; 0 for a segment
 // outside the buffer.
 int32 PathSegRoom(const PathSeg *seg);
+// The first segment of the path seg lies on: the innermost path's first
+// segment when seg is one of its segments (up to its end mark), else seg
+// itself. Lets a method that holds only its own segment hand on the whole
+// path, as an action sent from the panel root needs it.
+PathSeg *PathStartOf(PathSeg *seg);
 // Nothing to fix: returns at once.
 void AutoDisposePathFixup(ObjHeap heap);
 }

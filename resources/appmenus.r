@@ -256,6 +256,15 @@ resource 'STR#' 71 name "Plot Attributes Menu" strings {
     "Y Scale"
 }
 
+# The legend's fill baselines; the graph adds its plots after them.
+resource 'STR#' 96 name "Fill BaseLine Menu" strings {
+    "Fill BaseLine Menu"
+    "None"
+    "Zero"
+    "-Infinity"
+    "Infinity"
+}
+
 resource 'STR#' 80 name "Cursor Attributes Menu" strings {
     "Cursor Attributes Menu"
     "Cursor Style"

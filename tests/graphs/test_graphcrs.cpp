@@ -9,7 +9,7 @@
 // after a scale change and after a move of the graph. The palette and the
 // mover: the palette's cells visited when scrolled, the lock menu through
 // the scripted menu choice, edits of a snapped cursor's x, Shift steps of
-// the mover.
+// the mover, and a colour picked in the style menu's colour pop-up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,10 +54,12 @@
 #include "platform/qbrsrc.h"
 #include "types/datamgr.h"
 #include "types/tdtable.h"
+#include "types/objlist.h"
 #include "types/typeheap.h"
 #include "tests/graphs/cursorrecs.h"
 #include "tests/graphs/graphdata.h"
 #include "tests/graphs/linearscale.h"
+#include "tests/graphs/menuitems.h"
 #include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
@@ -675,6 +677,8 @@ protected:
         return GCDoit(p.heap, graph, &seg, kActTrack, &rec, 0);
     }
 
+    int32 dco() const { return dco_; }
+
     PanelVI panelVI{p};
     int32 xScale = 0, yScale = 0;
 
@@ -1170,16 +1174,6 @@ TEST_F(PaletteTest, TheStyleMenuByScriptedChoice) {
     EXPECT_FALSE(gMenu.enabled[4]) << "a fixed cursor stays where it is";
 }
 
-// The numbers of a menu's checked items.
-std::vector<int32> Checked(MenuHandle menu) {
-    std::vector<int32> out;
-    for (int32 i = 1; i <= MCountItems(menu); i++) {
-        MenuItemInfo info{};
-        MGetItemInfo(menu, i, &info);
-        if (info.marked) out.push_back(i);
-    }
-    return out;
-}
 
 // The shared menus the cursor menu carries, attached to its first three
 // items as start-up attaches them: a hair-style menu of nine items, a
@@ -1188,21 +1182,8 @@ class StyleSubMenuTest : public PaletteTest {
 protected:
     void SetUp() override {
         PaletteTest::SetUp();
-        const auto make = [](int32 id, int32 count) {
-            MenuHandle m = nullptr;
-            const uint8 title[] = {1, 'm'};
-            EXPECT_EQ(MCreateLMenu(&m, title, id), mgNoErr);
-            for (int32 i = 1; i <= count; i++) {
-                const std::string name = std::to_string(i);
-                uint8 text[8] = {uint8(name.size())};
-                std::memcpy(text + 1, name.data(), name.size());
-                MInsertLItem(m, text, nullptr, 0, nullptr, 0, -1, 0);
-            }
-            SetMenuByID(id, m);
-            return m;
-        };
-        hairs = make(79, 9);
-        points = make(47, 20);
+        hairs = NumberedMenu(79, 9);
+        points = NumberedMenu(47, 20);
         const DColor colours[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
         ASSERT_EQ(NewColorMenu(kColorMenuID, 0, colours, 0, &colourMenu), mgNoErr);
         MenuHandle cursorMenu = FixedMenu(80);
@@ -1236,8 +1217,8 @@ TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
     ColorMenuInfo colourInfo{};
     PathSeg during{};
     gMenu.during = [&](MenuHandle) {
-        hairChecks = Checked(hairs);
-        pointChecks = Checked(points);
+        hairChecks = CheckedItems(hairs);
+        pointChecks = CheckedItems(points);
         GetColorMenuInfo(&colourInfo);
         during = path_[1];
         Put<uint32>(0, kCrsColour, kGreen);  // the pop-up's live colour
@@ -1252,8 +1233,8 @@ TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
     EXPECT_EQ(during.mode, kPathSelf);
     EXPECT_EQ(path_[1].kind, uint32(kDPGroupDDO)) << "the path is put back";
     EXPECT_EQ(path_[1].mode, kPathElement);
-    EXPECT_EQ(Checked(hairs), std::vector<int32>{});
-    EXPECT_EQ(Checked(points), std::vector<int32>{});
+    EXPECT_EQ(CheckedItems(hairs), std::vector<int32>{});
+    EXPECT_EQ(CheckedItems(points), std::vector<int32>{});
     EXPECT_EQ(Get<uint32>(0, kCrsColour), kRed) << "nothing chosen";
 
     gMenu.during = nullptr;
@@ -1274,6 +1255,60 @@ TEST_F(StyleSubMenuTest, CarriesHairPointAndColourMenus) {
         EXPECT_EQ(Get<uint32>(0, kCrsFlags) & 0xFu, c.hairBits) << c.menu << "/" << c.item;
         EXPECT_EQ(Get<uint32>(0, kCrsPointStyle), c.pointStyle) << c.menu << "/" << c.item;
     }
+}
+
+// A colour picked in the colour pop-up of the style button's menu, on a
+// panel whose path runs from its root to the palette's style button: the
+// colour under the pointer is tried on the cursor while the menu is up (its
+// style cell shown anew), and the one chosen stays, the cursor repaired
+// from the chart pixmap and drawn again in it, and the graph marked to be
+// drawn anew.
+TEST_F(StyleSubMenuTest, AColourPickedInThePopUpColoursTheCursor) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    SetCursors({{kCrsVHairFull, 8, kRed, 60, 120}});
+    const int32 styleCell = p.Part(controls[18], kClassCosmetic, kPartBoolImage);
+    p.SetBounds(styleCell, 140, 40, 156, 60);
+    GivePixmap();
+    ObjAt<FPDCORec>(p.heap, dco())->ddo = graph;
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({dco()});
+    VISetPanelHeap(panelVI.vi, reinterpret_cast<UHandle>(p.heap));
+    RecordInvalidations window(p);
+    // The path as the panel lays it, from the root to the style button.
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    PathSeg *seg = PutPathSeg(path.seg(), p.root, kDPGroupPanel, kPathObjList, 0);
+    seg = PutPathSeg(seg, dco(), kDPGroupDCO, kPathPart, 0);
+    PathSeg *graphSeg = seg;
+    seg = PutPathSeg(seg, graph, kDPGroupDDO, kPathPart,
+                     ObjListSearch(p.heap, ObjAt(p.heap, graph)->parts, palette));
+    seg = PutPathSeg(seg, palette, kDPGroupDDO, kPathElement, 0);
+    seg = PutPathSeg(seg, cell, kDPGroupDDO, kPathElement, 18);
+    ASSERT_NE(PutPathSeg(seg, controls[18], kDPGroupDDO, kPathSelf, 0), nullptr);
+
+    // Without a display the pop-up shows black, white and transparent:
+    // the pointer over white, then released on it.
+    uint32 tried = 0;
+    int32 tryInvalidated = 0;
+    gMenu.during = [&](MenuHandle) {
+        gInvalidRects.clear();
+        ASSERT_EQ(PointAtColourCell(colourMenu, 1, 3), 2);
+        tried = Get<uint32>(0, kCrsColour);
+        tryInvalidated = int32(gInvalidRects.size());
+    };
+    gMenu.answerMenu = kColorMenuID;
+    gMenu.answer = 2;
+    RecordDrawClear();
+    ActionRec rec{};
+    rec.event.what = weMouseMove;
+    GCPDoit(p.heap, graph, graphSeg, kActTrack, &rec, kReplyValueChanged);
+    EXPECT_EQ(tried, 0xFFFFFFu) << "tried while the menu is up";
+    EXPECT_GT(tryInvalidated, 0) << "its style cell shown anew";
+    EXPECT_EQ(Get<uint32>(0, kCrsColour), 0xFFFFFFu);
+    const std::vector<uint32> pens = Pens();
+    EXPECT_NE(std::count(pens.begin(), pens.end(), 0xFFFFFFu), 0) << "drawn in the plot area in white";
+    EXPECT_NE(ObjAt(p.heap, graph)->flags & kGraphRedrawAll, 0u);
+    EXPECT_EQ(graphSeg[2].kind, uint32(kDPGroupDDO)) << "the path is put back";
+    VISetPanelHeap(panelVI.vi, nullptr);
 }
 
 // "Go to Cursor" on a cursor far outside the scales: the scales move to

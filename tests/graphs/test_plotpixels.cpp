@@ -2,7 +2,8 @@
 // and 8-bit screens of tests/withx.sh: a sweep chart's line and its red
 // sweep line ahead of the newest point; a strip chart after three updates,
 // scrolled so that its line ends at the right edge; a 3 x 5 intensity
-// graph's cells in the colours of its colour scale; a cursor dragged
+// graph's cells in the colours of its colour scale, and recoloured in
+// place from its kept bitmap by a new colour table; a cursor dragged
 // across a plotted sine, which leaves no trail; a sine's line drawn again
 // after its graph was zoomed.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
 #include "graphs/graphsettings.h"
+#include "graphs/grafplot.h"
 #include "graphs/graphsup.h"
 #include "graphs/linmap.h"
 #include "graphs/markers.h"
@@ -36,6 +38,7 @@
 #include "types/chartaccum.h"
 #include "types/datamgr.h"
 #include "types/tdtable.h"
+#include "tests/controls/propvalue.h"
 #include "tests/controls/typedpanel.h"
 #include "tests/graphs/graphdata.h"
 #include "tests/graphs/linearscale.h"
@@ -51,6 +54,8 @@ QB_PLATFORM_TESTS(complete);
 namespace {
 
 constexpr DColor kLine = 0x0000FF;
+// An intensity graph's property index of its colour table.
+constexpr int32 kIGraphColourTableProperty = 66;
 
 // A graph on the screen's port: plot area 10..86 x 10..54 inside (its
 // rect one wider each side), X scale 0..span on pixels 10..86, Y scale
@@ -72,6 +77,7 @@ protected:
                 if (UHandle h = LoadHandleSlot(slot)) DSDisposeHandle(h);
         }
         if (markers) DSDisposeHandle(markers);
+        if (UHandle h = LoadHandleSlot(cells.data())) DSDisposeHandle(h);
         if (graph) {
             if (const ImageID pixmap = ImageID(ObjField<be32>(p.heap, graph, kGraphImageAt))) IRelease(pixmap);
         }
@@ -124,6 +130,48 @@ protected:
         ScopedValue<WindHandle> window(gCurWind, Handle());
         return StdGraphImmDraw(p.heap, graph, value, 0, 0, 4);
     }
+    // A 3 x 5 intensity graph of the values 0..14 (cells, the graph's value)
+    // over X 0..span and Y 0..5, its colour scale 0..14 a ramp from black
+    // to white, its colour table built.
+    void MakeIntensity(float64 span) {
+        MakeGraph(3, "[,]dbl", span);
+        ScaleData s{};
+        ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, y), &s));
+        s.min = 0;
+        s.max = 5;
+        ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, y), s));
+        const int32 colours = Scale(kPartColourScale, 0, 14, 0, 100);
+        ScaleData c{};
+        ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, colours), &c));
+        c.lowColor = 0x000000;
+        c.highColor = 0xFFFFFF;
+        ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, colours), c));
+        UPtr record = ScaleRecord(p.heap, colours);
+        ASSERT_EQ(ResizeMarkerList(record, 2), mgNoErr);
+        record = ScaleRecord(p.heap, colours);
+        markers = LoadHandleSlot(record + kScaleMarkersAt);
+        ASSERT_NE(markers, nullptr);
+        const struct {
+            float64 value;
+            uint32 colour;
+        } ramp[] = {{0, 0x000000}, {14, 0xFFFFFF}};
+        for (int32 k = 0; k < 2; k++) {
+            std::memcpy(*markers + kScaleMarkersFirstAt + k * kScaleMarkerSize, &ramp[k].value, 8);
+            std::memcpy(*markers + kScaleMarkersFirstAt + k * kScaleMarkerSize + 8, &ramp[k].colour, 4);
+        }
+        intensity = t->Private(int32(sizeof(IntensityRec)), 4);
+        ObjField<be32>(p.heap, graph, kGraphSecondValueAt) = intensity;
+        StoreHandleSlot(&reinterpret_cast<IntensityRec *>(t->At(intensity))->bitmap, DSNewHClr(8));
+        ASSERT_EQ(BuildColorTable(p.heap, graph), 0);
+        UHandle h = DSNewHClr(8 + 15 * 8);
+        const int32 dims[2] = {3, 5};
+        std::memcpy(*h, dims, 8);
+        for (int32 i = 0; i < 15; i++) {
+            const float64 v = i;
+            std::memcpy(*h + 8 + 8 * i, &v, 8);
+        }
+        StoreHandleSlot(cells.data(), h);
+    }
     // Whether the column h between rows top and bottom holds the colour.
     bool ColumnHas(int32 h, int32 top, int32 bottom, DColor c) {
         const uint32_t want = Reading(c);
@@ -137,6 +185,7 @@ protected:
     TypedPanel::Control control;
     int32 graph = 0, priv = 0, area = 0, x = 0, y = 0, history = 0, intensity = 0;
     UHandle markers = nullptr;
+    std::vector<uint64> cells = std::vector<uint64>(1, 0);
 };
 
 // A sweep chart of 0..19 (4 pixels a point): the line joins the points
@@ -186,49 +235,9 @@ TEST_P(PlotPixels, AStripChartScrollsToItsNewestPoint) {
 // with its value, row 0 at the bottom.
 TEST_P(PlotPixels, AnIntensityGraphPaintsItsCells) {
     ASSERT_TRUE(Start(GetParam()));
-    MakeGraph(3, "[,]dbl", 3);
-    const int32 ys = y;
-    ScaleData s{};
-    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, ys), &s));
-    s.min = 0;
-    s.max = 5;
-    ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, ys), s));
-    const int32 colours = Scale(kPartColourScale, 0, 14, 0, 100);
-    ScaleData c{};
-    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, colours), &c));
-    c.lowColor = 0x000000;
-    c.highColor = 0xFFFFFF;
-    ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, colours), c));
-    // The ramp runs from black at 0 to white at 14.
-    UPtr record = ScaleRecord(p.heap, colours);
-    ASSERT_EQ(ResizeMarkerList(record, 2), mgNoErr);
-    record = ScaleRecord(p.heap, colours);
-    markers = LoadHandleSlot(record + kScaleMarkersAt);
-    ASSERT_NE(markers, nullptr);
-    const struct {
-        float64 value;
-        uint32 colour;
-    } ramp[] = {{0, 0x000000}, {14, 0xFFFFFF}};
-    for (int32 k = 0; k < 2; k++) {
-        std::memcpy(*markers + kScaleMarkersFirstAt + k * kScaleMarkerSize, &ramp[k].value, 8);
-        std::memcpy(*markers + kScaleMarkersFirstAt + k * kScaleMarkerSize + 8, &ramp[k].colour, 4);
-    }
-    intensity = t->Private(int32(sizeof(IntensityRec)), 4);
-    ObjField<be32>(p.heap, graph, kGraphSecondValueAt) = intensity;
-    StoreHandleSlot(&reinterpret_cast<IntensityRec *>(t->At(intensity))->bitmap, DSNewHClr(8));
-    ASSERT_EQ(BuildColorTable(p.heap, graph), 0);
-    UHandle cells = DSNewHClr(8 + 15 * 8);
-    const int32 dims[2] = {3, 5};
-    std::memcpy(*cells, dims, 8);
-    for (int32 i = 0; i < 15; i++) {
-        const float64 v = i;
-        std::memcpy(*cells + 8 + 8 * i, &v, 8);
-    }
-    std::vector<uint64> slot(1, 0);
-    StoreHandleSlot(slot.data(), cells);
+    MakeIntensity(3);
     FillRaw(Rect{10, 10, 54, 86}, kGreen);
-    Display(slot.data());
-    DSDisposeHandle(cells);
+    Display(cells.data());
     // Cell (i, j) covers X i..i+1 (25 pixels each) and Y j..j+1 (8.8 pixels).
     std::vector<uint32_t> seen;
     for (int32 i = 0; i < 3; i++) {
@@ -245,6 +254,52 @@ TEST_P(PlotPixels, AnIntensityGraphPaintsItsCells) {
     EXPECT_LT(light(seen.front()), light(seen.back()));
     EXPECT_LE(light(seen[0]), light(seen[5]));
     EXPECT_LE(light(seen[5]), light(seen[10]));
+}
+
+// The same graph over X 0..6, drawn through its chart pixmap with its
+// bitmap kept: its cells cover the left half of the plot area (pixels
+// 10..47 across, 11..53 down). A colour table of red written as a property
+// recolours the kept bitmap: exactly those pixels turn red, and every other
+// pixel of the plot area stays as it was.
+TEST_P(PlotPixels, ANewColourTableRecoloursTheKeptBitmapInPlace) {
+    ASSERT_TRUE(Start(GetParam()));
+    GraphSettings settings{};
+    settings.offscreenUpdates = [] { return int32(1); };
+    settings.keepIntensityBitmap = [] { return int32(1); };
+    ScopedHooks<GraphSettings> kept(GraphSettingsSetHooks, GraphSettingsRestoreHooks, settings);
+    MakeIntensity(6);
+    FillRaw(Rect{10, 10, 54, 86}, kGreen);
+    Display(cells.data());
+    ASSERT_NE(ObjField<be32>(p.heap, graph, kGraphImageAt), 0) << "drawn through the pixmap";
+    const Rect plot{10, 10, 54, 86};
+    const std::vector<uint32_t> before = Read(plot);
+
+    PropValue table("[]u32");
+    UHandle reds = DSNewHClr(4 + 4 * 256);
+    ASSERT_NE(reds, nullptr);
+    const int32 n = 256;
+    std::memcpy(*reds, &n, 4);
+    for (int32 k = 0; k < n; k++) std::memcpy(*reds + 4 + 4 * k, &kRed, 4);
+    StoreHandleSlot(table.Data(), reds);
+    AttrParams write = table.Block(0, 1);
+    write.index = kIGraphColourTableProperty;
+    {
+        ScopedValue<WindHandle> window(gCurWind, Handle());
+        EXPECT_NE(HandleIGraphClassAttr(p.heap, graph, &write), 0);
+    }
+    XSync(display(), False);
+    const std::vector<uint32_t> after = Read(plot);
+    const uint32_t red = Reading(kRed);
+    int32 wrong = 0;
+    for (int32 v = plot.top; v < plot.bottom; v++)
+        for (int32 h = plot.left; h < plot.right; h++) {
+            const size_t at = size_t((v - plot.top) * (plot.right - plot.left) + (h - plot.left));
+            const bool cell = v >= 11 && h < 48;
+            const uint32_t want = cell ? red : before[at];
+            if (after[at] != want && wrong++ < 5)
+                ADD_FAILURE() << (cell ? "not red" : "changed") << " at " << v << "," << h;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 // A sine of 77 points (X 0..76, Y -1.1..1.1) drawn, then the X range zoomed

@@ -3,7 +3,8 @@
 // the bitmap of visible cells (types, transposition, the X ring in both
 // directions, merging and spreading, NaN and the limits), the colour
 // scale's autoscale, the picture's bytes, and its drawing on the recording
-// drawable.
+// drawable; the redraw after a colour-scale change, from the kept bitmap or
+// as after any scale change, and through the graph's own Doit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "types/objlist.h"
+#include "objects/objpath.h"
+#include "objects/actionrec.h"
+#include "controls/colormenu.h"
 #include "controls/paneldraw.h"
 #include "controls/slidemouse.h"
 #include "exec/panelrecords.h"
@@ -45,6 +50,7 @@
 #include "tests/platform/allocfail.h"
 #include "tests/graphs/graphsregistered.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/types/typestest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -92,6 +98,7 @@ protected:
         ObjField<be16>(v.p.heap, graph, kGraphKindAt) = kind;
         scale = v.p.Part(graph, kClassScale, kPartColourScale);
         xScale = v.p.Part(graph, kClassScale, kPartXScale);
+        v.p.Part(graph, kClassScale, kPartYScale);
         area = v.p.Part(graph, kClassCosmetic, kPartContent);
         v.p.SetBounds(area, 10, 100, 110, 300);
         ObjAt<CosmeticRec>(v.p.heap, area)->back = 0xFFFFFF;
@@ -886,6 +893,110 @@ TEST_F(IntensityDraw, BlinkMemoryAndTheBitmapAfterwards) {
     std::memcpy(words, *bitmap, 8);
     EXPECT_EQ(words[0], 0);
     EXPECT_EQ(words[1], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Redrawing after a colour-scale change ----
+
+// An intensity graph whose 40 × 30 bitmap covers {20, 110, 50, 150} of the
+// plot area {10, 100, 110, 300}, drawn on the recording drawable.
+class IntensityUpdate : public IntensityDraw {
+protected:
+    std::vector<std::string> Images(const DrawRecorder &d) {
+        std::vector<std::string> out;
+        for (const std::string &line : Drawn(d))
+            if (line.rfind("DrawImage", 0) == 0) out.push_back(line);
+        return out;
+    }
+    uint32 GraphFlags() { return ObjAt(v.p.heap, graph)->flags; }
+
+    const Rect bounds{20, 110, 50, 150};
+};
+
+// Only an intensity graph that keeps its bitmap and interpolates its
+// colours is recoloured from the bitmap; a chart, a forced update, a graph
+// that does not keep its bitmap or one in marker mode is redrawn as after
+// any scale change (redraw-all left set, the interaction ended).
+TEST_F(IntensityUpdate, TheKeptBitmapIsRecolouredOnlyWhenItCanBe) {
+    struct Case {
+        const char *what;
+        int16 kind;
+        int32 keep, force;
+        bool markerMode, whole;
+    } cases[] = {
+        {"kept", 3, 1, 0, false, false},
+        {"forced", 3, 1, 1, false, true},
+        {"not kept", 3, 0, 0, false, true},
+        {"marker mode", 3, 1, 0, true, true},
+        {"an intensity chart", 104, 1, 0, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GraphSettings settings{};
+        settings.keepIntensityBitmap = c.keep ? +[] { return int32(1); } : +[] { return int32(0); };
+        ScopedHooks<GraphSettings> keep(GraphSettingsSetHooks, GraphSettingsRestoreHooks, settings);
+        Draw(c.kind, bounds);
+        if (c.markerMode) ObjAt(v.p.heap, scale)->flags = ObjAt(v.p.heap, scale)->flags | 0x80000;
+        ObjAt(v.p.heap, graph)->flags = GraphFlags() | kGraphInteractiveChange;
+        AttrParams p{};
+        p.partID = kPartColourScale;
+        DrawRecorder d;
+        EXPECT_EQ(UpdateIntensity(v.p.heap, graph, &p, c.force, 0, 0), 0);
+        EXPECT_EQ((GraphFlags() & kGraphRedrawAll) != 0, c.whole);
+        EXPECT_EQ((GraphFlags() & kGraphInteractiveChange) == 0, c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(Images(d), (Lines{"DrawImage 20 110 50 150 20 110 50 150"})) << "the bitmap, as it lies";
+            EXPECT_EQ(DSGetHandleSize(LoadHandleSlot(&Rec()->bitmap)), 8 + 40 * 30) << "still kept";
+        }
+        window_.reset();
+    }
+}
+
+
+// A colour chosen for the colour scale's high box, sent down the graph's
+// path as the colour pop-up sends it at its final choice: the scale asks
+// its owner to show it anew, and the graph builds a new colour table from
+// the scale (not when the table was set directly) and redraws its plot area
+// as after any scale change (nothing is drawn while the graph is hidden).
+TEST_F(IntensityUpdate, AColourScaleChangeRebuildsTheTableAndRedraws) {
+    struct Case {
+        const char *what;
+        bool tableSet, hidden;
+    } cases[] = {
+        {"a table from the scale", false, false},
+        {"a table set directly", true, false},
+        {"a hidden graph", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Draw(3, bounds);
+        const int32 high = v.p.Part(scale, kClassCosmetic, kPartRampHigh);
+        v.p.SetBounds(high, 0, 400, 9, 420);
+        if (c.tableSet) ObjAt(v.p.heap, scale)->flags = ObjAt(v.p.heap, scale)->flags | kScaleColorTable;
+        ObjAt(v.p.heap, graph)->flags = GraphFlags() | kGraphInteractiveChange | (c.hidden ? kFPObjHidden : 0);
+        const UHandle table = LoadHandleSlot(&Rec()->colorTable);
+        PathSeg path[4] = {};
+        path[0] = PathSeg{graph, kDPGroupDDO, kPathPart, ObjListSearch(v.p.heap, ObjAt(v.p.heap, graph)->parts, scale)};
+        path[1] = PathSeg{scale, kDPGroupScale, kPathPart, ObjListSearch(v.p.heap, ObjAt(v.p.heap, scale)->parts, high)};
+        path[2] = PathSeg{high, kDPGroupCosmetic, kPathSelf, 0};
+        ActionRec rec{};
+        rec.color.fore = 0x00FF00;
+        rec.color.back = 0x00FF00;
+        rec.color.flags = kColorForeground | kColorMenuFinal;
+        DrawRecorder d;
+        EXPECT_EQ(oDoit(v.p.heap, graph, path, kActColor, &rec) & kReplyMemFull, 0);
+        EXPECT_EQ(LoadHandleSlot(&Rec()->colorTable) != table, !c.tableSet) << "a new table";
+        EXPECT_NE(GraphFlags() & kGraphRedrawAll, 0u);
+        EXPECT_EQ(GraphFlags() & kGraphInteractiveChange, 0u);
+        int32 painted = 0;
+        for (const DrawCall &call : d.Calls())
+            if (call.op == kQBDPaintRect && call.args[1] >= 100 && call.args[3] <= 300) painted++;
+        EXPECT_EQ(painted > 0, !c.hidden) << "the plot area drawn again";
+        window_.reset();
+    }
 }
 
 }  // namespace

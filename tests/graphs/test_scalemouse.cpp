@@ -29,6 +29,7 @@
 #include "types/datamgr.h"
 #include "windows/menu.h"
 #include "tests/controls/operatedpanel.h"
+#include "tests/graphs/menuitems.h"
 #include "tests/platform/platformtest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -108,18 +109,7 @@ protected:
         EXPECT_EQ(oPopUp(p.heap, scale, &rec), 0);
         return Items(FixedMenu(kMenuObjOperate));
     }
-    static std::vector<std::string> Items(MenuHandle menu) {
-        std::vector<std::string> items;
-        for (int32 i = 1; i <= MCountItems(menu); i++) {
-            uint8 name[256];
-            MGetItemName(menu, i, name);
-            MenuItemInfo info{};
-            MGetItemInfo(menu, i, &info);
-            items.push_back(std::string(info.enabled ? "" : "(") + (info.marked ? "*" : "") +
-                            std::string(reinterpret_cast<const char *>(name + 1), name[0]));
-        }
-        return items;
-    }
+    static std::vector<std::string> Items(MenuHandle menu) { return MenuItemTexts(menu); }
     // Chooses item (a position) of menu id as the mouse code does: mapped
     // to its level and code, then carried out at the scale.
     int32 Choose(int32 menuID, int32 item) {

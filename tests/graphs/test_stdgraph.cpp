@@ -3,14 +3,19 @@
 // points pinned into a rect, zooms at a point, by a rubber band and of zero
 // size, pans with and without the axis lock, the undo of a zoom, the cursor
 // over the plot area per tool, and the pop-up items of each graph kind.
+// Through the panel's mouse entry and keys: a legend row's plot menu chosen
+// from at the pop-up door, and a scale's unit label edited.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "controls/colormenu.h"
 #include "controls/ctlservices.h"
 #include "controls/popup.h"
 #include "exec/exechooks.h"
@@ -31,7 +36,9 @@
 #include "objects/objpath.h"
 #include "objects/parts.h"
 #include "objects/scalemap.h"
+#include "objects/textentry.h"
 #include "objects/transact.h"
+#include "objects/unitlabel.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
@@ -40,10 +47,16 @@
 #include "types/tdtable.h"
 #include "windows/listmenu.h"
 #include "windows/menu.h"
+#include "windows/keys.h"
 #include "windows/menutrack.h"
+#include "windows/textrec.h"
+#include "windows/wtrack.h"
+#include "tests/graphs/menuitems.h"
+#include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/windows/texttest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -721,6 +734,287 @@ TEST_F(StdGraphTest, TheScrollBarNeverScrollsBelowZero) {
     }
     DSDisposeHandle(ring);
     StoreHandleSlot(*ds.ds + history + 12, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The legend's plot menu through the panel's mouse entry ----
+
+// The pop-up door scripted for one test: while the menu is up the test
+// looks at it; then the choice is item of the submenu attached at the
+// offered menu's item at (0: of the menu itself), as the tracker answers
+// it (the submenu's own id).
+struct LegendScript {
+    std::function<void(MenuHandle)> during;
+    int32 at = 0, item = 0;
+    int32 calls = 0;
+};
+LegendScript gLegend;
+
+// The graph on a panel of its own VI, reached through the panel's mouse
+// entry; the panel has a stand-in window whose invalidations are recorded.
+class PanelGraphTest : public StdGraphTest {
+protected:
+    void SetUp() override {
+        StdGraphTest::SetUp();
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({graph});
+        p.SetOwner(graph, p.root);
+        VISetPanelHeap(panelVI.vi, reinterpret_cast<UHandle>(p.heap));
+        window_.emplace(p);
+    }
+    void TearDown() override {
+        window_.reset();
+        VISetPanelHeap(panelVI.vi, nullptr);
+        StdGraphTest::TearDown();
+    }
+    // A click at (v, h) through the panel's mouse entry.
+    void ClickPanel(int16 v, int16 h) {
+        WEvent e{};
+        e.what = weMouseDown;
+        e.where = WEventPointWord(v, h);
+        DoMouse(&e, p.heap);
+    }
+
+    PanelVI panelVI{p};
+
+private:
+    std::optional<RecordInvalidations> window_;
+};
+
+class LegendMenuTest : public PanelGraphTest {
+protected:
+    void SetUp() override {
+        PanelGraphTest::SetUp();
+        gLegend = LegendScript{};
+        MenuTrackDoor door{};
+        door.popUp = [](MenuHandle menu, const Rect *, int32 *menuId, int32 *item, int32) {
+            gLegend.calls++;
+            if (gLegend.during) gLegend.during(menu);
+            *menuId = *item = 0;
+            if (!gLegend.item) return;
+            MenuHandle from = menu;
+            if (gLegend.at) {
+                MenuItemInfo info{};
+                MGetItemInfo(menu, gLegend.at, &info);
+                from = info.subMenu;
+            }
+            if (!from) return;
+            *menuId = MGetMenuID(from);
+            *item = gLegend.item;
+        };
+        savedDoor_ = MenuTrackDoorSetHooks(door);
+        legend = p.Part(graph, kClassCosmetic, kPartLegend);
+        p.SetBounds(legend, 120, 0, 200, 90);
+        // Rows 14 + 6 pixels apart.
+        const int32 label = p.New(kClassCosmetic);
+        p.SetBounds(label, 0, 0, 14, 60);
+        p.SetWord(graph, kGraphLegendLabelAt, label);
+        p.SetWord(graph, kGraphNameWidthAt, 40);
+        ASSERT_EQ(SetNumPlots(p.heap, graph, 2, 2), mgNoErr);
+        // The plot menu as start-up makes it, its point-style and
+        // interpolation menus attached to items 2 and 7.
+        plotMenu = FixedMenu(71);
+        ASSERT_NE(plotMenu, nullptr);
+        ASSERT_GE(MCountItems(plotMenu), 10);
+        points = NumberedMenu(47, 20);
+        interpolation = NumberedMenu(58, 4);
+        AddObjHMenu(2, points, plotMenu, 2);
+        AddObjHMenu(2, interpolation, plotMenu, 7);
+        const DColor colours[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
+        ASSERT_EQ(NewColorMenu(kColorMenuID, 0, colours, 0, &colourMenu), mgNoErr);
+        AddObjHMenu(2, colourMenu, plotMenu, 8);
+    }
+    void TearDown() override {
+        for (int32 i = 1; i <= MCountItems(plotMenu); i++) MAppendLSubMenu(plotMenu, i, nullptr);
+        ClearObjMenuList();
+        for (int32 id : {47, 58}) {
+            MDispose(GetMenuByID(id));
+            SetMenuByID(id, nullptr);
+        }
+        DisposeColorMenu();
+        MenuTrackDoorRestoreHooks(savedDoor_);
+        PanelGraphTest::TearDown();
+    }
+    uint8 *Plot(int32 i) { return GraphPlots(p.heap, graph) + PlotArrayHeader() + i * PlotRecordSize(); }
+    int16 Field(int32 i, int32 field) {
+        int16 v = 0;
+        std::memcpy(&v, Plot(i) + PlotFieldOffset(field), 2);
+        return v;
+    }
+    void SetField(int32 i, int32 field, int16 v) { std::memcpy(Plot(i) + PlotFieldOffset(field), &v, 2); }
+
+    int32 legend = 0;
+    MenuHandle plotMenu = nullptr, points = nullptr, interpolation = nullptr, colourMenu = nullptr;
+
+private:
+    MenuTrackDoor savedDoor_{};
+};
+
+// A click on the legend's second row pops up the plot menu with that
+// plot's styles checked and a fill-baseline menu that offers the other
+// plots (its own disabled); the choice sets that plot alone, and the graph
+// is drawn anew as a whole. Closing the menu without a choice changes
+// nothing.
+TEST_F(LegendMenuTest, AClickOnALegendRowSetsThatPlot) {
+    struct Case {
+        const char *what;
+        int32 at, item;
+        int32 field, value;
+        int16 point, interp;  // plot 1's styles before
+    } cases[] = {
+        {"no interpolation, no marker", 7, 1, kPlotPointStyle, 13, 0, 1},
+        {"no interpolation, a marker", 7, 1, kPlotPointStyle, 5, 5, 1},
+        {"a point style", 2, 7, kPlotPointStyle, 6, 0, 1},
+        {"steps", 7, 2, kPlotInterpolation, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetField(1, kPlotPointStyle, c.point);
+        SetField(1, kPlotInterpolation, c.interp);
+        p.SetFlags(graph, 0);
+        gInvalidRects.clear();
+        std::vector<std::string> pointItems, interpItems, fillItems;
+        gLegend.during = [&](MenuHandle menu) {
+            EXPECT_EQ(menu, plotMenu);
+            pointItems = MenuItemTexts(points);
+            interpItems = MenuItemTexts(interpolation);
+            MenuItemInfo info{};
+            MGetItemInfo(menu, 6, &info);
+            fillItems = MenuItemTexts(info.subMenu);
+        };
+        gLegend.at = c.at;
+        gLegend.item = c.item;
+        gLegend.calls = 0;
+        const std::vector<uint8> plot0(Plot(0), Plot(0) + PlotRecordSize());
+        ClickPanel(120 + 20 + 5, 30);
+        ASSERT_EQ(gLegend.calls, 1);
+        EXPECT_EQ(pointItems[size_t(c.point)], "*" + std::to_string(c.point + 1)) << "its point style";
+        EXPECT_EQ(interpItems[size_t(c.interp)], "*" + std::to_string(c.interp + 1)) << "its interpolation";
+        EXPECT_EQ(fillItems, (std::vector<std::string>{"*None", "Zero", "-Infinity", "Infinity", "(-", "Plot 0", "(Plot 1"}));
+        EXPECT_EQ(Field(1, c.field), c.value);
+        EXPECT_EQ(std::vector<uint8>(Plot(0), Plot(0) + PlotRecordSize()), plot0) << "plot 0 as it was";
+        EXPECT_NE(p.Flags(graph) & kGraphRedrawAll, 0u);
+        EXPECT_NE(std::count(gInvalidRects.begin(), gInvalidRects.end(), p.Bounds(area)), 0) << "the plot area";
+        EXPECT_TRUE(CheckedItems(points).empty()) << "the checks go with the menu";
+        EXPECT_TRUE(CheckedItems(interpolation).empty());
+    }
+
+    gLegend.during = nullptr;
+    gLegend.item = 0;
+    SetField(1, kPlotPointStyle, 3);
+    p.SetFlags(graph, 0);
+    ClickPanel(145, 30);
+    EXPECT_EQ(Field(1, kPlotPointStyle), 3);
+    EXPECT_EQ(p.Flags(graph) & kGraphRedrawAll, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour pop-up of a legend row's plot menu: the colour under the
+// pointer is tried on that plot's line and fill while the menu is up, and
+// the one chosen stays; the graph is drawn anew.
+TEST_F(LegendMenuTest, AColourPickedInThePopUpColoursThePlot) {
+    const auto colours = [&](int32 i) {
+        uint32 line = 0, fill = 0;
+        std::memcpy(&line, Plot(i) + PlotFieldOffset(kPlotLineColor), 4);
+        std::memcpy(&fill, Plot(i) + PlotFieldOffset(kPlotFillColor), 4);
+        return std::pair<uint32, uint32>{line, fill};
+    };
+    const std::pair<uint32, uint32> plot0 = colours(0);
+    std::pair<uint32, uint32> tried{};
+    // Without a display the pop-up shows black, white and transparent: the
+    // pointer over white, then released on it.
+    gLegend.during = [&](MenuHandle) {
+        ASSERT_EQ(PointAtColourCell(colourMenu, 1, 3), 2);
+        tried = colours(1);
+    };
+    gLegend.at = 8;
+    gLegend.item = 2;
+    ClickPanel(120 + 20 + 5, 30);
+    ASSERT_EQ(gLegend.calls, 1);
+    EXPECT_EQ(tried, (std::pair<uint32, uint32>{0xFFFFFF, 0xFFFFFF})) << "tried while the menu is up";
+    EXPECT_EQ(colours(1), (std::pair<uint32, uint32>{0xFFFFFF, 0xFFFFFF}));
+    EXPECT_EQ(colours(0), plot0);
+    EXPECT_NE(p.Flags(graph) & kGraphRedrawAll, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Unit labels ----
+
+// The track events played to the tracking loop: the mouse goes up at once.
+int32 ReleaseAtOnce(WEvent *event) {
+    event->what = weMouseUp;
+    return 1;
+}
+
+std::string TextOf(TH t) {
+    LStrHandle s = t ? TGetText(t) : nullptr;
+    return s && *s ? std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt)) : std::string();
+}
+
+// A scale's unit label edited on the panel: the click keeps the old unit;
+// the new one, once entered, drops it, leaves the label shown and lays out
+// the label's own scale again (invalidated before and after), no other;
+// the graph stays sized around its parts.
+TEST_F(PanelGraphTest, AnEditedUnitLabelLaysOutItsOwnScale) {
+    ScopedHooks<WTrackEventSource> released(WSetTrackEventSource, WSetTrackEventSource, ReleaseAtOnce);
+    const int32 zScale = Scale(kPartColourScale, 0, false, 10, 305, 110, 318, 110, 10);
+    struct Case {
+        int32 partID;
+        Rect at;
+        int32 scale;
+        int32 label = 0;
+        TH text = nullptr;
+    } cases[] = {
+        {71, Rect{150, 200, 164, 230}, xScale},
+        {72, Rect{180, 290, 194, 320}, yScale},
+        {73, Rect{180, 240, 194, 270}, zScale},
+    };
+    for (Case &c : cases) {
+        c.label = p.Part(graph, kClassLabel, c.partID);
+        p.SetBounds(c.label, c.at.top, c.at.left, c.at.bottom, c.at.right);
+        c.text = Make("m", kTextEditBlink, c.at);
+        ObjAt<LabelRec>(p.heap, c.label)->text = reinterpret_cast<UHandle>(c.text);
+    }
+    const Rect around{10, 60, 194, 320};
+    p.SetBounds(graph, around.top, around.left, around.bottom, around.right);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.partID);
+        ClickPanel(int16(c.at.top + 7), int16(c.at.left + 5));
+        EXPECT_EQ(gOldUnit.partID, c.partID);
+        ASSERT_NE(gOldUnit.text, nullptr) << "the unit before the edit";
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(*gOldUnit.text), size_t(AZGetHandleSize(gOldUnit.text))),
+                  "m");
+        ASSERT_EQ(p.RootExt()->installedTextObj, c.label) << "the label takes the keys";
+        gInvalidRects.clear();
+        TSelectText(c.text, 0, kSelAll);
+        for (char ch : std::string("km")) {
+            WEvent e{};
+            e.what = weKey;
+            e.vkey = WEventVKeyWord(vkAscii);
+            e.ch = ch;
+            DoKey(&e, p.heap);
+        }
+        WEvent enter{};
+        enter.what = weKey;
+        enter.vkey = WEventVKeyWord(vkEnter);
+        DoKey(&enter, p.heap);
+        EXPECT_EQ(TextOf(c.text), "km");
+        EXPECT_EQ(gOldUnit.text, nullptr) << "dropped";
+        EXPECT_FALSE(ObjHidden(p.heap, c.label));
+        for (int32 scale : {xScale, yScale, zScale})
+            EXPECT_EQ(std::count(gInvalidRects.begin(), gInvalidRects.end(), p.Bounds(scale)), scale == c.scale ? 2 : 0)
+                << scale;
+        EXPECT_EQ(p.Bounds(graph), around);
+    }
+    for (const Case &c : cases) ObjAt<LabelRec>(p.heap, c.label)->text = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Tests of object paths: nested paths in the one buffer, the limit on where
-// a path may start, and the segment writer that refuses to run past the
-// buffer's end.
+// a path may start, the segment writer that refuses to run past the
+// buffer's end, and the way back from a segment to its path's start.
 #include "objects/objpath.h"
 #include "tests/platform/platformtest.h"
 
@@ -122,6 +122,41 @@ TEST_F(ObjPath, ASegmentNamesItsObjectByGroup) {
     bool named = true;
     EXPECT_TRUE(AssertsIn("objpath", [&] { named = SegNamesObject(nullptr, 40, generic); }));
     EXPECT_FALSE(named);
+}
+
+}  // namespace
+
+namespace {
+
+// A segment of the innermost path leads back to its first segment; one past
+// its end mark, one of an outer path, one outside the buffer and null lead
+// to themselves.
+TEST_F(ObjPath, ASegmentLeadsBackToItsPathsStart) {
+    PathSeg *outerSaved = nullptr, *innerSaved = nullptr;
+    PathSeg *outer = PushRootPath(100, &outerSaved);
+    ASSERT_NE(outer, nullptr);
+    PathSeg *inner = PushRootPath(300, &innerSaved);
+    ASSERT_NE(inner, nullptr);
+    outer[0].mode = kPathObjList;
+    inner[0].mode = kPathObjList;
+    PathSeg *end = PutPathSeg(inner + 1, 400, FourCC("DDO "), kPathSelf, 0);
+    ASSERT_NE(end, nullptr);
+    PathSeg elsewhere{};
+    const struct {
+        const char *what;
+        PathSeg *seg, *start;
+    } cases[] = {
+        {"the first segment", inner, inner},
+        {"a later segment", inner + 1, inner},
+        {"the end mark", end, inner},
+        {"past the end mark", end + 1, end + 1},
+        {"an outer path's", outer, outer},
+        {"outside the buffer", &elsewhere, &elsewhere},
+        {"none", nullptr, nullptr},
+    };
+    for (const auto &c : cases) EXPECT_EQ(PathStartOf(c.seg), c.start) << c.what;
+    gLastPathSeg = innerSaved;
+    gLastPathSeg = outerSaved;
 }
 
 }  // namespace
