@@ -654,6 +654,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     SetUpImages();
     CtlInstallServices();
     GraphInstallServices();
+    // The program's hidden application window, which its start-up makes and
+    // blinking controls time their blinks on.
+    if (!gAppWind) gAppWind = WCreate(kWStyleEventHandler, nullptr, nullptr, nullptr, 0, 0, 0);
     return 0;
 }
 

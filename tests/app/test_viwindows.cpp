@@ -490,6 +490,18 @@ protected:
         return true;
     }
 
+    // A plot's marker at panel point (h, v): a red square from 2 pixels
+    // before it to 2 after it, both ways; call with
+    // ASSERT_NO_FATAL_FAILURE.
+    void ExpectMarkerAt(int h, int v) const {
+        Box marker;
+        ASSERT_TRUE(BoxOf(kRed, h - 6, v - 6, h + 7, v + 7, &marker)) << "no marker at " << h << "," << v;
+        EXPECT_EQ(marker.left, h - 2);
+        EXPECT_EQ(marker.right, h + 3);
+        EXPECT_EQ(marker.top, v - 2);
+        EXPECT_EQ(marker.bottom, v + 3);
+    }
+
     // Runs the program on the VI of this screen and takes the first picture
     // of its window with red pixels of that count; call with
     // ASSERT_NO_FATAL_FAILURE.
@@ -645,15 +657,7 @@ TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
 
     // The markers: each a red square from 2 pixels before the sample to 2
     // after it, both ways.
-    for (int i = 1; i <= 11; i++) {
-        SCOPED_TRACE(i);
-        Box marker;
-        ASSERT_TRUE(BoxOf(kRed, Column(i) - 6, Row(i) - 6, Column(i) + 7, Row(i) + 7, &marker));
-        EXPECT_EQ(marker.left, Column(i) - 2);
-        EXPECT_EQ(marker.right, Column(i) + 3);
-        EXPECT_EQ(marker.top, Row(i) - 2);
-        EXPECT_EQ(marker.bottom, Row(i) + 3);
-    }
+    for (int i = 1; i <= 11; i++) ASSERT_NO_FATAL_FAILURE(ExpectMarkerAt(Column(i), Row(i))) << i;
     // The line: blue half way between each two samples (within a row of
     // the straight line's middle).
     for (int i = 0; i < 12; i++) {
@@ -1708,15 +1712,7 @@ TEST_P(PropSineVI, ThePropertyNodeRedrawsTheGraphInItsColoursAndLimits) {
         60000))
         << child_->Output();
 
-    for (int i = 2; i <= 8; i++) {
-        SCOPED_TRACE(i);
-        Box marker;
-        ASSERT_TRUE(BoxOf(kRed, Column(i) - 8, Row(i) - 6, Column(i) + 9, Row(i) + 7, &marker));
-        EXPECT_EQ(marker.left, Column(i) - 2);
-        EXPECT_EQ(marker.right, Column(i) + 3);
-        EXPECT_EQ(marker.top, Row(i) - 2);
-        EXPECT_EQ(marker.bottom, Row(i) + 3);
-    }
+    for (int i = 2; i <= 8; i++) ASSERT_NO_FATAL_FAILURE(ExpectMarkerAt(Column(i), Row(i))) << i;
     for (int i = 1; i < 9; i++) {
         SCOPED_TRACE(i);
         const int h = Column(i + 0.5), v = (Row(i) + Row(i + 1)) / 2;
