@@ -118,8 +118,11 @@ extern "C" int32 SlideImmDraw(ObjHeap heap, int32 slide, const void *value, int3
     const bool useCopy = housing && !(ObjAt(heap, housing)->flags & kFPObjOverlapped) && DIsBitmap();
     bool refresh = useCopy && (ObjAt(heap, slide)->flags & kSlideBackgroundStale);
     if (useCopy && !copy) {
+        // A pixmap may be refused (no display behind a closed panel kept up
+        // to date, or no memory for it): the slide is then drawn whole
+        // without the copy, which its next drawing tries again.
         if (ICreatePixmap(gCurWind, &housingRect, 0, &copy) != mgNoErr) {
-            DBAssert(kDBSource, __LINE__, "SlideImmDraw: no background copy");
+            DBPrintf("SlideImmDraw: no background copy");
             copy = 0;
         }
         ObjField<be32>(heap, slide, kSlideImageAt) = int32(copy);

@@ -19,13 +19,16 @@
 // clipboard VI and pasted back, its data laid out and reallocated from its
 // source, and each array's selected range is cut through it;
 // then every property index of every control is read with
-// the type of each property cluster's element at that index, and each value
-// read is written back. Last, every built-in graphic
+// the type of each property cluster's element at that index (graphs also
+// with the types of chart histories), and each read taken is followed by a
+// write of a value made from the input's bytes (counted from its end) or of
+// the value read. Last, every built-in graphic
 // draws into the recording drawable with a style word, a rectangle (one
 // pixel wide or high, empty, or 16000 wide) and a depth taken from the
 // input's last bytes. Seeds are VI files made by qbvi from the
 // panel tests' texts. Built with libFuzzer under clang, replayed over
 // the corpus by fuzz_replay.cpp.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +64,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbtime.h"
 #include "types/datamgr.h"
+#include "types/flatten.h"
 #include "types/tdtable.h"
 #include "types/typedesc.h"
 #include "windows/keys.h"
@@ -401,9 +405,103 @@ void PreOrder(ConstTDPtr cluster, std::vector<ConstTDPtr> *out) {
     }
 }
 
+// The values the property loop writes come from the input: its bytes before
+// the last 9 (the built-ins'), taken from the end backwards so that bytes
+// appended to a VI file are met first, and round again when they run out.
+struct ValueBytes {
+    const uint8_t *data = nullptr;
+    size_t size = 0, at = 0;
+    void Start(const uint8_t *input, size_t n) {
+        data = input;
+        size = n > 9 ? n - 9 : 0;
+        at = 0;
+    }
+    // Each walk of a panel takes the same values: a load is repeated to
+    // tell a leak from state made once.
+    void Rewind() { at = 0; }
+    uint8_t Next() {
+        if (!size) return 0;
+        const uint8_t b = data[size - 1 - at];
+        at = (at + 1) % size;
+        return b;
+    }
+};
+ValueBytes gValues;
+
+// The most array elements of one value made from the input: enough for
+// histories longer than a chart's ring and colour tables past 256 entries.
+constexpr int64 kValueElementsMax = 4096;
+
+// An element count from one input byte: mostly 0..15, and from 0xF0 on
+// counts of 1..1501 (a table past 256 entries, a history past the ring).
+int32 CountFromInput() {
+    const uint8_t b = gValues.Next();
+    return b < 0xF0 ? b & 15 : (b & 15) * 100 + 1;
+}
+
+void PutFlatBE32(std::vector<uint8> *out, int32 v) {
+    for (int32 shift : {24, 16, 8, 0}) out->push_back(uint8(uint32(v) >> shift));
+}
+
+// Appends the flattened form of a value of td made from the input: numbers
+// and Booleans byte by byte, strings and arrays with counts from the input
+// (within *budget elements), clusters member by member. Returns: false for a
+// type it does not make (paths, refnums, and the like).
+bool FlatValueFromInput(ConstTDPtr td, std::vector<uint8> *out, int64 *budget) {
+    td = SkipTypeDefPtr(td);
+    if (!td) return false;
+    const uint8 code = TDTypeCode(td);
+    if ((code >= tdInt8 && code <= tdFloat64) || code == tdBoolean) {
+        for (int32 i = 0; i < DataSize(td); i++) out->push_back(gValues.Next());
+        return true;
+    }
+    if (code == tdString) {
+        const int32 n = CountFromInput();
+        PutFlatBE32(out, n);
+        for (int32 i = 0; i < n; i++) out->push_back(gValues.Next());
+        return true;
+    }
+    if (code == tdArray) {
+        int64 total = 1;
+        for (int32 d = 0; d < ArrayDims(td); d++) {
+            int32 n = CountFromInput();
+            if (total * n > *budget) n = 0;
+            total *= n;
+            PutFlatBE32(out, n);
+        }
+        *budget -= total;
+        for (int64 i = 0; i < total; i++)
+            if (!FlatValueFromInput(ArrayElement(td), out, budget)) return false;
+        return true;
+    }
+    if (code == tdCluster) {
+        for (int32 i = 0; i < TDReadI16(td, 4); i++)
+            if (!FlatValueFromInput(NthTDPtr(td, i), out, budget)) return false;
+        return true;
+    }
+    return false;
+}
+
+// Replaces the value at data (of the descriptor in map) with one made from
+// the input. Returns: false when none can be made (the value then is its
+// type's default or as it was).
+bool ValueFromInput(UHandle map, UPtr data) {
+    std::vector<uint8> flat;
+    int64 budget = kValueElementsMax;
+    if (!FlatValueFromInput(*map, &flat, &budget)) return false;
+    UHandle h = nullptr;
+    if (flat.empty() || AZPtrToHand(flat.data(), &h, int32(flat.size())) != mgNoErr) return false;
+    DeflateData(*map, data, data + DataSize(*map));
+    bool made = InflateDefData(*map, data) == mgNoErr;
+    if (made) made = UnFlatten(h, 0, *map, data, int32(flat.size()), 0) <= int32(flat.size());
+    AZDisposeHandle(h);
+    return made;
+}
+
 // One property access with a value of the descriptor: read, and when the
-// read was taken, the value read written back.
-void ReadAndWriteBack(ObjHeap heap, int32 object, ConstTDPtr td, int32 index) {
+// read was taken, a write: of a value made from the input (three times in
+// four, when the input makes one), else of the value read.
+void ReadAndWrite(ObjHeap heap, int32 object, ConstTDPtr td, int32 index) {
     const int32 size = TDSize(td);
     UHandle map = DSNewHandle(size);
     if (!map) return;
@@ -412,24 +510,37 @@ void ReadAndWriteBack(ObjHeap heap, int32 object, ConstTDPtr td, int32 index) {
     if (InflateDefData(*map, data.data()) == mgNoErr) {
         MgErr err = mgNoErr;
         DoDDOAttrCall(heap, object, map, 0, 1, 1, index, data.data(), &err);
-        if (err == mgNoErr) DoDDOAttrCall(heap, object, map, 0, 0, 1, index, data.data(), &err);
+        if (err == mgNoErr) {
+            if (gValues.Next() & 3) (void)ValueFromInput(map, data.data());
+            DoDDOAttrCall(heap, object, map, 0, 0, 1, index, data.data(), &err);
+        }
     }
     DeflateData(*map, data.data(), data.data() + DataSize(*map));
     DSDisposeHandle(map);
 }
 
+// The value types of chart histories, tried at every index of a graph as
+// well: a chart takes its history in its own type only.
+constexpr auto kHistoryOfPoints = QB_TD_NOTATION("[]dbl");
+constexpr auto kHistoryOfRows = QB_TD_NOTATION("[,]dbl");
+constexpr auto kHistoryOfBytes = QB_TD_NOTATION("[]u8");
+constexpr ConstTDPtr kHistoryTypes[] = {kHistoryOfPoints.bytes, kHistoryOfRows.bytes, kHistoryOfBytes.bytes};
+
 // Every control's property indices, through the closed window, each with
 // the type of every property cluster's element at that index (a control
-// refuses the types of other classes' properties), and an index past every
-// cluster.
+// refuses the types of other classes' properties) and, on graphs, the
+// history types, and an index past every cluster.
 void Properties(ObjHeap heap) {
     if (!HeapToDS(reinterpret_cast<UHandle>(heap)) || !DisplayClosedWindow()) return;
+    gValues.Rewind();
     std::vector<std::vector<ConstTDPtr>> clusters;
     for (int32 n : kPropertyClusters) {
         clusters.emplace_back();
         PreOrder(gTDTable[n], &clusters.back());
     }
     const int32 common = int32(clusters[0].size());
+    size_t most = 0;
+    for (const auto &c : clusters) most = std::max(most, c.size());
     UHandle open = PanelHdrExt(reinterpret_cast<UHandle>(heap))->window.get();
     PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = nullptr;
     DrawRecorder rec;
@@ -437,8 +548,11 @@ void Properties(ObjHeap heap) {
         if (DPDescriptor(ObjDpID(heap, object))->group != kDPGroupDDO) continue;
         for (size_t c = 0; c < clusters.size(); c++)
             for (size_t k = 0; k < clusters[c].size(); k++)
-                ReadAndWriteBack(heap, object, clusters[c][k], (c ? common : 0) + int32(k));
-        ReadAndWriteBack(heap, object, clusters[0][0], 100000);
+                ReadAndWrite(heap, object, clusters[c][k], (c ? common : 0) + int32(k));
+        if (ObjDpID(heap, object) == kClassGraph)
+            for (ConstTDPtr td : kHistoryTypes)
+                for (size_t k = 0; k <= most; k++) ReadAndWrite(heap, object, td, common + int32(k));
+        ReadAndWrite(heap, object, clusters[0][0], 100000);
     }
     PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;
 }
@@ -540,10 +654,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     SetUpImages();
     CtlInstallServices();
     GraphInstallServices();
+    // The program's hidden application window, which its start-up makes and
+    // blinking controls time their blinks on.
+    if (!gAppWind) gAppWind = WCreate(kWStyleEventHandler, nullptr, nullptr, nullptr, 0, 0, 0);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    gValues.Start(data, size);
     fuzzvi::TestOne(data, size, WalkPanel);
     DrawBuiltIns(data, size);
     return 0;

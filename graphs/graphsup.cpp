@@ -356,8 +356,10 @@ extern "C" int32 ClearChartHistory(ObjHeap heap, int32 graph) {
     if (!GraphIsChart(heap, graph)) return 0;
     UHandle h = reinterpret_cast<UHandle>(heap);
     UPtr history = PrivateDataSpan(h, ObjField<be32>(heap, graph, kGraphThirdValueAt), 16);
+    // A chart stored without its history (its load takes one as optional)
+    // has nothing to clear: a debug line, and the chart stays as it is.
     if (!PrivateDataSpan(h, ObjField<be32>(heap, graph, kGraphValueAt), 4) || !history) {
-        DBAssert(kDBSource, __LINE__, "a chart without private data or history");
+        DBPrintf("a chart without private data or history");
         return 0;
     }
     std::memset(history, 0, 12);

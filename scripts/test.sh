@@ -75,8 +75,8 @@ fuzzers=(
   textrec
   # Stored panels' fuzzer: VIs whose panels come from the input, loaded
   # through the class registry, walked, copied through the clipboard VI and
-  # pasted back (every graph, its data laid out and reallocated), closed and
-  # purged.
+  # pasted back (every graph, its data laid out and reallocated), every
+  # property written with values from the input, closed and purged.
   panelheap
   # Panel scripts' fuzzer: scripts played into new panels of VIs and dialogs,
   # the panels checked, drawn and disposed of, refused scripts leaving nothing.

@@ -490,6 +490,18 @@ protected:
         return true;
     }
 
+    // A plot's marker at panel point (h, v): a red square from 2 pixels
+    // before it to 2 after it, both ways; call with
+    // ASSERT_NO_FATAL_FAILURE.
+    void ExpectMarkerAt(int h, int v) const {
+        Box marker;
+        ASSERT_TRUE(BoxOf(kRed, h - 6, v - 6, h + 7, v + 7, &marker)) << "no marker at " << h << "," << v;
+        EXPECT_EQ(marker.left, h - 2);
+        EXPECT_EQ(marker.right, h + 3);
+        EXPECT_EQ(marker.top, v - 2);
+        EXPECT_EQ(marker.bottom, v + 3);
+    }
+
     // Runs the program on the VI of this screen and takes the first picture
     // of its window with red pixels of that count; call with
     // ASSERT_NO_FATAL_FAILURE.
@@ -604,16 +616,21 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScalesVI, kEveryScreen, ScreenName);
 
 constexpr uint32_t kLineBlue = 0x0000FF, kFillGreen = 0x00FF00, kGridGrey = 0x999999;
 
+// The row of sample i of 0.8 sin(2 pi i / 12) in SineWave.vi's graph: the Y
+// scale puts 0 at row 120 and 90 pixels a unit upwards (rounded to the
+// nearest row).
+int SineWaveRow(int i) {
+    const double pi = 3.141592653589793;
+    return int(std::lround(120 - 90 * 0.8 * std::sin(2 * pi * i / 12)));
+}
+
 class SineWaveVI : public PanelPictureTest {
 protected:
     // Where sample i of 0.8 sin(2 pi i / 12) lies: the X scale puts sample
     // 0 at column 60 and 20 pixels a sample, the Y scale 0 at row 120 and 90
     // pixels a unit upwards (rounded to the nearest row).
     static int Column(int i) { return 60 + 20 * i; }
-    static int Row(int i) {
-        const double pi = 3.141592653589793;
-        return int(std::lround(120 - 90 * 0.8 * std::sin(2 * pi * i / 12)));
-    }
+    static int Row(int i) { return SineWaveRow(i); }
 };
 
 // SineWave.vi's code writes the sine when the VI opens. Its graph's plot
@@ -640,15 +657,7 @@ TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
 
     // The markers: each a red square from 2 pixels before the sample to 2
     // after it, both ways.
-    for (int i = 1; i <= 11; i++) {
-        SCOPED_TRACE(i);
-        Box marker;
-        ASSERT_TRUE(BoxOf(kRed, Column(i) - 6, Row(i) - 6, Column(i) + 7, Row(i) + 7, &marker));
-        EXPECT_EQ(marker.left, Column(i) - 2);
-        EXPECT_EQ(marker.right, Column(i) + 3);
-        EXPECT_EQ(marker.top, Row(i) - 2);
-        EXPECT_EQ(marker.bottom, Row(i) + 3);
-    }
+    for (int i = 1; i <= 11; i++) ASSERT_NO_FATAL_FAILURE(ExpectMarkerAt(Column(i), Row(i))) << i;
     // The line: blue half way between each two samples (within a row of
     // the straight line's middle).
     for (int i = 0; i < 12; i++) {
@@ -1647,5 +1656,90 @@ TEST_P(CursorSineVI, ACursorDraggedWithoutTrailAndAZoomFromThePopUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CursorSineVI, kEveryScreen, ScreenName);
+
+// ---- PropSine.vi: a graph changed by its code's property node ----
+
+constexpr uint32_t kPlotMagenta = 0xFF00FF, kXGridYellow = 0xFFFF00, kYGridCyan = 0x00FFFF;
+
+class PropSineVI : public PanelPictureTest {
+protected:
+    // Where sample i lies once the X scale runs from 1 at column 60 to 9 at
+    // column 300 (30 pixels a sample); the Y scale is SineWave.vi's.
+    static int Column(double i) { return int(std::lround(60 + 30 * (i - 1))); }
+    static int Row(int i) { return SineWaveRow(i); }
+    // The columns of the panel band [left, right) x [top, bottom) that hold
+    // colour, grouped into runs: the middle column of each run.
+    std::vector<int> Bands(uint32_t colour, int left, int top, int right, int bottom) const {
+        std::vector<int> middles;
+        int start = -1;
+        for (int h = left; h <= right; h++) {
+            const bool in = h < right && AnyIn(colour, h, top, h + 1, bottom);
+            if (in && start < 0) start = h;
+            if (!in && start >= 0) {
+                middles.push_back((start + h - 1) / 2);
+                start = -1;
+            }
+        }
+        return middles;
+    }
+};
+
+// PropSine.vi's code writes the sine, then in one property node the first
+// plot's line colour (magenta), the grid colours (X yellow, Y cyan) and the
+// X range 1 to 9 with the increment it had, 2. The graph shows the new state
+// whole: the red markers of samples 2..8 thirty pixels apart (sample i at
+// column 60 + 30 (i - 1)), the line magenta between them and no longer
+// blue, no grey grid left, the vertical grid lines yellow at the inner
+// ticks, which keep their start at 0 (2, 4, 6 and 8: columns 90, 150, 210,
+// 270), the horizontal ones cyan at rows 75 and 165, and below the plot
+// area the X scale's labels centred at the columns of its limits 1 and 9
+// (60 and 300) and of its inner ticks.
+TEST_P(PropSineVI, ThePropertyNodeRedrawsTheGraphInItsColoursAndLimits) {
+    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+    Start(QB_PROGRAM, {QB_PROP_SINE_VI});
+    const Window w = WaitForWindow("PropSine.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    // The picture checked is the first with the markers at their new places
+    // and the line in its new colour.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            picture_ = Take(w);
+            if (picture_.width == 0) return false;
+            origin_ = PanelOrigin(picture_);
+            return Is(Column(2), Row(2), kRed) && Is(Column(8), Row(8), kRed) &&
+                   AnyIn(kPlotMagenta, Column(4.5), 30, Column(4.5) + 1, 210);
+        },
+        60000))
+        << child_->Output();
+
+    for (int i = 2; i <= 8; i++) ASSERT_NO_FATAL_FAILURE(ExpectMarkerAt(Column(i), Row(i))) << i;
+    for (int i = 1; i < 9; i++) {
+        SCOPED_TRACE(i);
+        const int h = Column(i + 0.5), v = (Row(i) + Row(i + 1)) / 2;
+        EXPECT_TRUE(AnyIn(kPlotMagenta, h - 1, v - 2, h + 2, v + 3)) << "line at " << h << "," << v;
+    }
+    EXPECT_FALSE(AnyIn(kLineBlue, 60, 30, 300, 210)) << "the old line colour";
+    EXPECT_FALSE(AnyIn(kGridGrey, 60, 30, 300, 210)) << "the old grid colour";
+
+    // The vertical grid lines where no plot covers them (rows 195..210,
+    // below the lowest point of the curve), at the inner ticks only; the
+    // horizontal ones beside the fill.
+    EXPECT_EQ(Bands(kXGridYellow, 61, 195, 300, 210), (std::vector<int>{90, 150, 210, 270}));
+    struct Line {
+        int h, v;
+    } rows[] = {{70, 165}, {100, 165}, {230, 75}, {280, 75}};
+    for (const Line &g : rows) EXPECT_TRUE(AnyIn(kYGridCyan, g.h, g.v, g.h + 3, g.v + 1)) << g.h << "," << g.v;
+
+    // The X scale's labels, one centred under each tick of the new range.
+    const std::vector<int> labels = Bands(kBlack, 40, 220, 320, 236);
+    ASSERT_EQ(labels.size(), 6u) << "labels";
+    const int expected[] = {60, 90, 150, 210, 270, 300};
+    for (size_t k = 0; k < labels.size(); k++) EXPECT_NEAR(labels[k], expected[k], 2) << "label " << k;
+
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PropSineVI, kEveryScreen, ScreenName);
 
 }  // namespace

@@ -667,4 +667,17 @@ TEST_F(CtlDraw, ASlideIsClippedToAHousingThatHoldsItsScaleBehindIt) {
     EXPECT_EQ(r, (Rect{0, 0, 0, 0}));
 }
 
+// A slide whose housing's background copy cannot be made (a pixel port with
+// no display to hold a pixmap, as for a closed panel kept up to date) is
+// drawn whole without the copy, and tries again at its next drawing.
+TEST_F(CtlDraw, ASlideWithoutRoomForItsBackgroundCopyDrawsWithoutIt) {
+    const int32 slide = Control(kClassSlide, "dbl", {{kPartThumb, kClassMultiCosmetic}, {kPartHousing, kClassCosmetic}});
+    p.SetBounds(Part(slide, kPartHousing), 0, 0, 100, 100);
+    RecordDrawSetAnswers(24, 0, 1);
+    const double v = 1;
+    SlideImmDraw(p.heap, slide, &v, 0, 4, kAlarmFullDraw);
+    EXPECT_EQ(Draws(), (Lines{"8:4 null", "23:4 0"}));
+    EXPECT_EQ(p.Word(slide, kSlideImageAt), 0) << "no copy kept";
+}
+
 }  // namespace

@@ -405,6 +405,17 @@ TEST_F(GraphSupportTest, ClearingAChartKeepsTheWindowWidth) {
     EXPECT_EQ(ClearChartHistory(p.heap, graph), 0) << "clearing an empty chart again";
 }
 
+// A chart stored without its history (as a loaded panel may hold one) is
+// cleared as a chart with nothing to clear: its X window stays.
+TEST_F(GraphSupportTest, ClearingAChartWithoutHistoryLeavesItAlone) {
+    Kind(kStripIntensityChart);
+    Wire("[]dbl");
+    SetLimits(xScale, 1000, 1099);
+    EXPECT_EQ(ResetGraphData(p.heap, graph, nullptr), 0);
+    EXPECT_EQ(Limits(xScale).min, 1000);
+    EXPECT_EQ(Limits(xScale).max, 1099);
+}
+
 // A graph's value is emptied by its data code, the XY graphs above kind 200
 // as the others; the window's data pointer stays a valid empty array.
 TEST_F(GraphSupportTest, ClearingAGraphEmptiesItsValue) {

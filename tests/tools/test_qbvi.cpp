@@ -467,6 +467,9 @@ ref fp 'QBCC' "Knob.ctl" site knob site whole
     EXPECT_EQ(BE32(panel, knob), 7u);
     EXPECT_EQ(int32(BE32(panel, knob + 4)), Macro(out.offsets, "QBVI_level"));
     EXPECT_EQ(BE32(panel, knob + 8), fp);
+    // Compiled code names the objects by their heap offsets.
+    EXPECT_EQ(Macro(out.offsets, "QBVI_knob_object"), int32(knob));
+    EXPECT_EQ(Macro(out.offsets, "QBVI_fp_object"), int32(fp));
 
     Bytes types = vi.Get(kTypeHeapKind, 0);
     UHandle th = loadHeap(types);
@@ -685,6 +688,7 @@ TEST(QbviFile, FaultsAreNamedWithTheirLine) {
         {"name \"a\"\ndco x \"i32\"\nfield x_value \"i32\"\n", ":3: QBVI_x_value is defined twice"},
         {"name \"a\"\nfield DCO_COUNT \"i32\"\n", ":2: QBVI_DCO_COUNT is defined twice"},
         {"name \"a\"\nfield x \"i32\"\nfield x_td \"i32\"\n", ":3: QBVI_x_td is defined twice"},
+        {"name \"a\"\nfield o_object \"i32\"\npanel\nobject o 80 size 4\n", ":4: QBVI_o_object is defined twice"},
         {"name \"a\"\ndco x \"i32\" = \"s\"\n", ":2: a text is the value of a string or path only"},
         {"name \"a\"\npanel\nobject o 18 size 36\nobjword o 28 fieldtype y\n", ":4: no field y"},
         {"name \"a\"\nfield x \"i32\" =\n", ":2: expected a value, found the end of the line"},

@@ -302,6 +302,9 @@ private:
             for (const std::string &n : mine)
                 if (!names.emplace(n, &f).second) return Fail(f.where, "QBVI_" + n + " is defined twice");
         }
+        for (const PanelObject &o : fDesc.objects)
+            if (!names.emplace(o.name + "_object", nullptr).second)
+                return Fail(o.where, "QBVI_" + o.name + "_object is defined twice");
         return true;
     }
 
@@ -837,7 +840,9 @@ private:
             CommentSafe(fDesc.path) + "; do not edit.\n";
         h += " * Include it after clump.h: QBVI_<field> is the byte offset of each field\n";
         h += " * from the start of the data space, QBVI_<field>_td that of its type\n";
-        h += " * descriptor in the data-space type (the data space's type map). */\n";
+        h += " * descriptor in the data-space type (the data space's type map);\n";
+        h += " * QBVI_<object>_object the heap offset of each panel object, which a\n";
+        h += " * property node's block names. */\n";
         h += "#ifndef QBVI_OFFSETS\n";
         h += "#define QBVI_OFFSETS\n";
         if (fDesc.dataSpace) {
@@ -857,6 +862,8 @@ private:
             h += "#define QBVI_" + f.name + "_length " + std::to_string(f.dataLength) + "\n";
         }
         if (fDesc.dataSpace) h += "#define QBVI_DCO_COUNT " + std::to_string(dcoCount) + "\n";
+        for (const PanelObject &o : fDesc.objects)
+            h += "#define QBVI_" + o.name + "_object " + std::to_string(o.offset) + "\n";
         h += "#endif\n";
     }
 
