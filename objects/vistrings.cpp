@@ -519,6 +519,42 @@ int32 VISReadOptionalPath(VISParseState *state, FPath *out, int32 object) {
     return VISReadPath(state, out, object);
 }
 
+int32 VISReadCellEntry(VISParseState *state, int32 *row, int32 *column) {
+    Bytes b(state);
+    int32 p = state->position;
+    int32 err = kVISOK;
+    // One signed decimal at p.
+    auto number = [&](int32 *out) {
+        bool negative = p < b.n && b.d[p] == '-';
+        if (negative) p++;
+        int64 v = 0;
+        int32 digits = 0;
+        for (; p < b.n && IsDigit(b.d[p]); p++, digits++)
+            if (digits < 11) v = v * 10 + (b.d[p] - '0');
+        if (p >= b.n) return int32(kVISErrEOF);
+        if (digits == 0 || digits > 10 || v > int64(INT32_MAX) + negative) return int32(kVISErrBadValue);
+        *out = int32(negative ? -v : v);
+        return int32(kVISOK);
+    };
+    if (p >= b.n) err = kVISErrEOF;
+    else if (b.d[p] != '[') err = kVISErrSyntax;
+    if (!err) {
+        p++;
+        err = number(row);
+    }
+    if (!err && !IsBlank(b.d[p])) err = kVISErrSyntax;
+    if (!err) {
+        while (p < b.n && IsBlank(b.d[p])) p++;
+        err = number(column);
+    }
+    if (!err) {
+        if (b.d[p] != ']') err = kVISErrSyntax;
+        else p++;
+    }
+    VISSetPos(state, p);
+    return err;
+}
+
 namespace {
 
 // Name, size, style and weight of a font number into f.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "objects/editsel.h"
 #include "platform/manager.h"
 #include "platform/qbpath.h"
 #include "windows/fontmgr.h"
@@ -85,8 +86,8 @@ enum VISErrType : int32 {
 
 // The replies of the handlers and of the edit-selection methods for the
 // import message (objects/actionrec.h names the same bits).
-constexpr int32 kVISEditSelMsgWrite = 52;    // writing strings: every handler answers 0
-constexpr int32 kVISEditSelMsgImport = 53;   // reading strings
+constexpr int32 kVISEditSelMsgWrite = kEditWriteStrings;   // writing strings: every handler answers 0
+constexpr int32 kVISEditSelMsgImport = kEditReadStrings;   // reading strings
 constexpr int32 kVISReplyResized = 0xC0;     // text and size changed; part named in the state
 constexpr int32 kVISReplyMemFull = 0x10;
 constexpr int32 kVISReplyError = 0x10000000; // an error is in the status: stop
@@ -275,6 +276,14 @@ int32 VISReadPath(VISParseState *state, FPath *out, int32 object);
 // Reads an optional path element: when the next tag is "PATH", as
 // VISReadPath; otherwise *out is null and nothing is read.
 int32 VISReadOptionalPath(VISParseState *state, FPath *out, int32 object);
+
+// ---- Cell entries ----
+
+// Reads a cell entry "[row column]" right at the position (no blanks or
+// line ends before the "["): two signed decimals separated by blanks.
+// Returns: kVISOK; kVISErrSyntax when "[" or "]" is missing; kVISErrBadValue
+// for a number that is missing or out of range; kVISErrEOF.
+int32 VISReadCellEntry(VISParseState *state, int32 *row, int32 *column);
 
 // ---- Fonts ----
 

@@ -53,7 +53,7 @@ std::string PathText(FPath p) {
     return s;
 }
 
-enum class Op { Text, Element, Quoted, Path, Version, Section };
+enum class Op { Text, Element, Quoted, Path, Version, Section, Cell };
 
 struct Case {
     const char *what;
@@ -89,6 +89,12 @@ std::string ReadCase(Reader &r, Op op, int32 *err) {
             char hex[16];
             snprintf(hex, sizeof hex, "%x", unsigned(vals[kVISAttrVIVersion].number));
             out = vals[kVISAttrVIVersion].present ? hex : "absent";
+            break;
+        }
+        case Op::Cell: {
+            int32 row = 0, column = 0;
+            *err = VISReadCellEntry(&r.state, &row, &column);
+            out = *err ? "" : std::to_string(row) + "," + std::to_string(column);
             break;
         }
         case Op::Section:
@@ -160,6 +166,13 @@ TEST(VIStringsReader, CasesTable) {
         {"unreadable header skipped to its end tag", Op::Section,
          "<VI name=\"B.vi\" revision=x>\n<DESC><VI name=\"B.vi\"></DESC></VI><VI name=\"B.vi\">", kVISOK, "62",
          2},
+        {"cell entry", Op::Cell, "[3 \t-2]<FONT>", kVISOK, "3,-2", 1},
+        {"cell entry at the 32-bit ends", Op::Cell, "[-2147483648 2147483647]", kVISOK, "-2147483648,2147483647", 1},
+        {"cell entry after a blank", Op::Cell, " [1 2]", kVISErrSyntax, "", 1},
+        {"cell entry without a blank", Op::Cell, "[12]", kVISErrSyntax, "", 1},
+        {"cell entry with a letter", Op::Cell, "[a 1]", kVISErrBadValue, "", 1},
+        {"cell entry past 31 bits", Op::Cell, "[1 2147483648]", kVISErrBadValue, "", 1},
+        {"cell entry not closed", Op::Cell, "[1 2", kVISErrEOF, "", 1},
         {"section in a file of NUL bytes", Op::Section, std::string(64, '\0'), kVISErrNoSection, "64", 1},
     };
     for (const Case &c : cases) {
