@@ -273,6 +273,15 @@ int32 HexDigit(uint8 c) {
 
 bool EndsValue(const Bytes &b, int32 p) { return p < b.n && (IsSpace(b.d[p]) || b.d[p] == '>'); }
 
+// The opening quote of a value at *p, passed over.
+// Returns: kVISOK; kVISErrEOF at the end; kVISErrBadValue for another byte.
+int32 Opening(const Bytes &b, int32 *p, uint8 quote) {
+    if (*p >= b.n) return kVISErrEOF;
+    if (b.d[*p] != quote) return kVISErrBadValue;
+    ++*p;
+    return kVISOK;
+}
+
 // Reads one attribute value of form at p into a.
 int32 ReadValue(const Bytes &b, int32 *pp, VISValueForm form, VISAttr *a) {
     int32 p = *pp;
@@ -298,15 +307,8 @@ int32 ReadValue(const Bytes &b, int32 *pp, VISValueForm form, VISAttr *a) {
         }
         case kVISValQuoted:
         case kVISValQuotedRaw:
-            if (p >= b.n) {
-                err = kVISErrEOF;
-                break;
-            }
-            if (b.d[p] != '"') {
-                err = kVISErrBadValue;
-                break;
-            }
-            p++;
+            err = Opening(b, &p, '"');
+            if (err) break;
             if (form == kVISValQuoted) {
                 err = ReadTextFrom(b, &p, &a->text, true);
             } else {
@@ -322,16 +324,10 @@ int32 ReadValue(const Bytes &b, int32 *pp, VISValueForm form, VISAttr *a) {
             }
             break;
         case kVISValStyle: {
-            if (p >= b.n) {
-                err = kVISErrEOF;
-                break;
-            }
-            if (b.d[p] != '\'') {
-                err = kVISErrBadValue;
-                break;
-            }
+            err = Opening(b, &p, '\'');
+            if (err) break;
             int32 style = 0, weight = 0;
-            for (p++; p < b.n && b.d[p] != '\''; p++) {
+            for (; p < b.n && b.d[p] != '\''; p++) {
                 switch (b.d[p] | 0x20) {
                     case 'b': weight = kFontWeightBold; break;
                     case 'i': style |= kFontStyleItalic; break;

@@ -135,6 +135,19 @@ struct Import {
     }
     bool Ok(int32 err) { return err == kVISOK || Fail(err); }
 
+    // Puts text into the record's counted-text slot unless it holds that
+    // text already; false when memory fails (error recorded).
+    bool SetCountedText(decltype(VIRecord::description) VIRecord::*slot, const std::string &text) {
+        UHandle old = (VIRec(vi)->*slot).get();
+        if (old && CountedText(old) == text) return true;
+        UHandle h = NewCountedText(text);
+        if (!h) return Fail(kVISErrMemory);
+        if (old) AZDisposeHandle(old);
+        VIRec(vi)->*slot = h;
+        changed = true;
+        return true;
+    }
+
     bool Title();
     bool HelpPath();
     bool HelpTag();
@@ -198,14 +211,9 @@ bool Import::HelpTag() {
             VIRec(vi)->helpTag = nullptr;
             changed = true;
         }
-    } else if (!old || CountedText(old) != tag) {
-        UHandle h = NewCountedText(tag);
-        if (!h) return Fail(kVISErrMemory);
-        if (old) AZDisposeHandle(old);
-        VIRec(vi)->helpTag = h;
-        changed = true;
+        return true;
     }
-    return true;
+    return SetCountedText(&VIRecord::helpTag, tag);
 }
 
 bool Import::MenuPath() {
@@ -238,14 +246,7 @@ bool Import::MenuPath() {
 bool Import::Description() {
     std::string desc;
     if (!Ok(VISReadTextElement(&state, kVISTokDesc, &desc))) return false;
-    UHandle old = VIRec(vi)->description.get();
-    if (old && CountedText(old) == desc) return true;
-    UHandle h = NewCountedText(desc);
-    if (!h) return Fail(kVISErrMemory);
-    if (old) AZDisposeHandle(old);
-    VIRec(vi)->description = h;
-    changed = true;
-    return true;
+    return SetCountedText(&VIRecord::description, desc);
 }
 
 // Steps up to the panel: the section, its header, title, help, menu and
