@@ -23,7 +23,6 @@
 #include "exec/virecord.h"
 #include "exec/virecbits.h"
 #include "loader/loader.h"
-#include "objects/editsel.h"
 #include "objects/transact.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
@@ -47,16 +46,6 @@ std::string PathText(FPath p) {
     if (FPathToAZString(p, &s) != mgNoErr) return "?";
     std::string text(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt));
     AZDisposeHandle(reinterpret_cast<UHandle>(s));
-    return text;
-}
-
-// The panel's "CONTENT" element: the empty panels of these VIs write it
-// once the panel objects' readers are registered in the edit methods (the
-// panel root reads it then); while they are not, the root reads nothing and
-// the file holds none.
-std::string AsWritten(std::string text) {
-    if (gEditSelHooks.visTag != EditSelDefaultHooks().visTag) return text;
-    for (size_t at; (at = text.find("<CONTENT></CONTENT>")) != std::string::npos;) text.erase(at, 19);
     return text;
 }
 
@@ -121,7 +110,7 @@ protected:
 
     std::string Write(const std::string &name, const std::string &text) {
         const std::string file = dir_ + "/" + name;
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << AsWritten(text);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
         return file;
     }
 
@@ -282,7 +271,7 @@ TEST_F(VIStringsImport, WarningsAreCountedAndTheFirstFiveShown) {
         } warned[] = {{1, "a=1"}, {1, "b=2"}, {2, "c=3"}, {2, "d=4"}, {2, "e=5"}};
         for (const auto &w : warned)
             lines += ": unknown attribute at line " + std::to_string(w.line) + ", near \"" +
-                     AsWritten(sixText).substr(sixText.find(w.attribute), 60) + "\"\n";
+                     sixText.substr(sixText.find(w.attribute), 60) + "\"\n";
         EXPECT_EQ(WithoutTime(ReadFile(report)), kRule + "6 warning(s) importing VI strings into \"Plain.vi\" from \"" +
                                                      six + "\":\n<time>\n" + kRule + lines);
         Close(vi);
@@ -313,7 +302,7 @@ TEST_F(VIStringsImport, RunningVIsReportOverTheFileAndUnreadableFiles) {
         }
         EXPECT_EQ(Import(vi, file, file), 0);
         EXPECT_EQ(Title(vi), "New");
-        EXPECT_EQ(ReadFile(file), AsWritten(text));
+        EXPECT_EQ(ReadFile(file), text);
         EXPECT_EQ(Import(vi, dir_ + "/missing.txt", report), mgErrFileNotFound);
         EXPECT_NE(access(report.c_str(), F_OK), 0);
         EXPECT_EQ(Import(vi, dir_, report), mgErrFileIO);
