@@ -336,6 +336,18 @@ MgErr WriteReport(FPath report, FPath strings, UHandle vi, ObjHeap heap, const V
 
 void Alert(ConstPStr message) { OneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre); }
 
+// A failure of the strings file or of the report file: the debug line and,
+// with alerts, the item's alert. Returns err.
+int32 FileFailed(MgErr err, uint8 showAlerts, int32 item) {
+    DBPrintf("ImportVIStrings: error on file operation: %ld", long(err));
+    if (showAlerts) {
+        uint8 message[256];
+        VISText(item, message);
+        Alert(message);
+    }
+    return err;
+}
+
 // The VI-level refusal: kinds other than standard, global and control VIs,
 // and VIs that run.
 bool Importable(UHandle vi) {
@@ -398,15 +410,7 @@ extern "C" int32 ImportVIStrings(UHandle vi, FPath strings, uint8 showAlerts, FP
 
     LStrHandle text = nullptr;
     const MgErr fileErr = ReadStringsFile(strings, &text);
-    if (fileErr) {
-        DBPrintf("ImportVIStrings: error on file operation: %ld", long(fileErr));
-        if (showAlerts) {
-            uint8 message[256];
-            VISText(kVISItemReadFailed, message);
-            Alert(message);
-        }
-        return fileErr;
-    }
+    if (fileErr) return FileFailed(fileErr, showAlerts, kVISItemReadFailed);
 
     Import im{vi, {}};
     VISInitStatus(&im.status);
@@ -438,15 +442,7 @@ extern "C" int32 ImportVIStrings(UHandle vi, FPath strings, uint8 showAlerts, FP
         Alert(message);
     }
     AZDisposeHandle(reinterpret_cast<UHandle>(text));
-    if (reportErr) {
-        DBPrintf("ImportVIStrings: error on file operation: %ld", long(reportErr));
-        if (showAlerts) {
-            uint8 message[256];
-            VISText(kVISItemReportFailed, message);
-            Alert(message);
-        }
-        return reportErr;
-    }
+    if (reportErr) return FileFailed(reportErr, showAlerts, kVISItemReportFailed);
     if (reply & kVISReplyMemFull) return mgErrMemFull;
     return reply & kVISReplyError || error ? kVISResultTextError : 0;
 }
