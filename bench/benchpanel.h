@@ -77,8 +77,10 @@ inline std::string R(const Rect &r) {
 
 // The VI: one field, controller, numeric control, housing (built-in graphic 9,
 // shaded frame, white fill) and digital display with its text record per
-// numeric; the field descriptors follow the header block's at byte 6.
-inline std::string Text() {
+// numeric (count of them, kNumerics unless said); the field descriptors
+// follow the header block's at byte 6.
+inline std::string Text(int32 count = kNumerics) {
+    const int32 kNumerics = count;
     std::string t = "name \"Panel.vi\"\nconnector \"connpane(0)\"\n";
     for (int32 i = 0; i < kNumerics; i++) {
         // The value flattened: the double's bits, most significant first.

@@ -137,6 +137,7 @@ void CtlInstallServices(void) {
     edit.rngDisplay = DDORngDisplay;
     edit.listboxSizeToFont = ListboxSizeToFont;
     edit.listboxSizeLabelToList = ListboxSizeLabelToList;
+    edit.setDDODefault = SetDDODefault;
     EditSelSetHooks(edit);
     CtlInstallClipboardServices();
 }

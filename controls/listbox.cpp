@@ -9,6 +9,7 @@
 
 #include "controls/listbox_internal.h"
 #include "exec/panelrecords.h"
+#include "objects/editsel.h"
 #include "objects/fpobject.h"
 #include "objects/init.h"
 #include "objects/objsupport.h"
@@ -311,4 +312,7 @@ void CtlInstallListboxServices(void) {
     geom.listboxSizeLabelToList = [](ObjHeap heap, int32 listbox) { (void)ListboxSizeLabelToList(heap, listbox); };
     geom.listboxValidateTopItem = [](ObjHeap heap, int32 listbox) { (void)ListboxValidateTopItem(heap, listbox); };
     GeomSetHooks(geom);
+    EditSelHooks edit{};
+    edit.visListboxPriv = VISWriteParseStdListboxPrivData;
+    EditSelSetHooks(edit);
 }

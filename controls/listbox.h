@@ -216,6 +216,12 @@ int32 ListboxCustomSymbolCount(void);
 CtlMethodTable ListboxDrawMethods(void);
 CtlMethodTable ListboxTrackMethods(void);
 
-// Registers the listbox's services with object initialisation and
-// re-sizing (called by CtlInstallServices).
+// The listbox's reader of a VI-strings file: "PRIV" "ITEMS" with one
+// "STRING" per item, a different text replacing the item's (replies as the
+// panel readers of objects/vishandlers.h).
+struct VISParseState;
+int32 VISWriteParseStdListboxPrivData(VISParseState *state, int32 message, ObjHeap heap, int32 listbox);
+
+// Registers the listbox's services with object initialisation, re-sizing
+// and the strings import (called by CtlInstallServices).
 void CtlInstallListboxServices(void);

@@ -404,6 +404,8 @@ void CtlInstallTableServices(void) {
         TableCellData cd{row, column, 0, 0, 0, 0, size, size, 0, 0};
         (void)ModifyTableCellData(heap, table, &cd, selector & (kCellWidth | kCellHeight), 0);
     };
+    edit.visTablePriv = VISWriteParseStdTablePrivData;
+    edit.visTableDefault = VISWriteParseStdTableDefData;
     EditSelSetHooks(edit);
 }
 

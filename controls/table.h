@@ -195,6 +195,16 @@ int32 ModifyTableCellData(ObjHeap heap, int32 table, const TableCellData *cd, in
 int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p);
 }
 
+// The table's readers of a VI-strings file (replies as the panel readers
+// of objects/vishandlers.h): "PRIV" with the shown row and column headers
+// (a changed header becomes the edit cell's) and the font of each
+// cell-attribute entry that sets one ("[row column]" then an optional
+// "FONT"; another cell is error 16); "DEFAULT" with one "STRING" per
+// non-empty default cell, row by row (a change resets the value).
+struct VISParseState;
+int32 VISWriteParseStdTablePrivData(VISParseState *state, int32 message, ObjHeap heap, int32 table);
+int32 VISWriteParseStdTableDefData(VISParseState *state, int32 message, ObjHeap heap, int32 table);
+
 // The table's methods for the class registry, and its services (the
 // overlap's cell editor, the divider drag's cell sizes).
 CtlMethodTable TableMethods(void);

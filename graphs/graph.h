@@ -94,6 +94,14 @@ UPtr GraphPrivateElement(ObjHeap heap, int32 graph, int32 index);
 int32 StdGraphOAllocDefMethod(ObjHeap heap, int32 graph);
 }
 
+// The graph's reader of a VI-strings file: "PRIV" with "PLOTS" (one
+// "STRING" per plot name) when it has plots and "CURSORS" (one per cursor
+// name) when it has cursors; the legend and the cursor palette are redrawn
+// after a change, a cursor that shows its name around it (replies as the
+// panel readers of objects/vishandlers.h).
+struct VISParseState;
+int32 VISWriteParseStdGraphPrivData(VISParseState *state, int32 message, ObjHeap heap, int32 graph);
+
 // Registers the graph's AllocDef method and the legend label of the
 // overlap hooks. Part of GraphInstallServices.
 void GraphObjectInstallServices(void);

@@ -226,6 +226,7 @@ void GraphInstallServices(void) {
         return int32(ObjField<be32>(heap, graph, kGraphLegendLabelAt));
     };
     edit.calcLegendLen = CalcLegendLen;
+    edit.visGraphPriv = VISWriteParseStdGraphPrivData;
     edit.calcLegendRects = [](ObjHeap heap, int32 graph, int32 row, Rect *r) {
         CalcLegendRects(heap, graph, row, nullptr, r);
         return true;

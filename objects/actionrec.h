@@ -272,6 +272,8 @@ struct ActionNewObject {
     int32 deferOwner = 0;
 };
 
+struct VISParseState;
+
 // Edit operations (oEditSelection). Opcode 12 reads the drop view instead:
 // its acceptor is the destination owner (0: each object keeps its owner),
 // its flags, displacement and destination heap as the drop's.
@@ -285,6 +287,7 @@ struct ActionEdit {
     void *current = nullptr;   // 60: the current value to blank; null when none
     void *defValue = nullptr;  // 60: the default value to blank; null when none
     int32 stringsVersion = 0;  // 52, 53: the VI-strings file's version
+    VISParseState *vis = nullptr;  // 52, 53: the VI-strings reader's state (objects/vistrings.h)
 };
 
 // A table's track (its Mouse method fills it, its Doit reads it while

@@ -22,6 +22,8 @@
 #include "objects/thumbs.h"
 #include "objects/transact.h"
 #include "objects/uicontext.h"
+#include "objects/vishandlers.h"
+#include "objects/vistrings.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -83,15 +85,29 @@ std::vector<int32> ListCopy(ObjHeap heap, int32 list) {
     return out;
 }
 
+// One start or end tag of the VI strings around an object's members.
+int32 VISTag(ObjHeap heap, int32 object, int32 token, bool start, int32 op, ActionRec *rec) {
+    return IsVIS(op) ? VISWriteParseTag(rec->edit.vis, op, heap, object, token, start) : 0;
+}
+
 // The start and end tags of the VI strings when the object's class is
 // exactly cls (a descendant brackets itself).
 int32 StartTags(ObjHeap heap, int32 object, DpID cls, int32 op, ActionRec *rec) {
     if (!IsVIS(op) || ObjDpID(heap, object) != cls) return 0;
-    return gEditSelHooks.visStartTags(heap, object, op, rec);
+    return VISWriteParsePartAndDDOStartTags(rec->edit.vis, op, heap, object);
 }
 int32 EndTags(ObjHeap heap, int32 object, DpID cls, int32 op, ActionRec *rec) {
     if (!IsVIS(op) || ObjDpID(heap, object) != cls) return 0;
-    return gEditSelHooks.visEndTags(heap, object, op, rec);
+    return VISWriteParsePartAndDDOEndTags(rec->edit.vis, op, heap, object);
+}
+
+// Whether an owner of the object is a graph: arrays and clusters there are
+// the graph's own and carry no strings of their own.
+bool InGraph(ObjHeap heap, int32 object) {
+    for (int32 o = ObjAt(heap, object)->owner, depth = 0; o && depth <= kObjMaxOwnerDepth;
+         o = ObjAt(heap, o)->owner, depth++)
+        if (ObjDpID(heap, o) == kClassGraph) return true;
+    return false;
 }
 
 // Runs body between the class's tags; a stop bit from any step ends the
@@ -212,7 +228,7 @@ int32 CheckPart(ObjHeap heap, int32 object, int32 part, int32 partID, int32 repl
 int32 WalkObject(ObjHeap heap, int32 object, int32 op, ActionRec *rec, Walk kind) {
     int32 reply = 0;
     if (kind == Walk::DDO && IsVIS(op)) {
-        reply = gEditSelHooks.visDescription(heap, object, op, rec);
+        reply = VISWriteParseDDODescription(rec->edit.vis, op, heap, object);
         if (reply & kReplyStopWalk) return reply;
     }
     const int32 context = Context(op, rec);
@@ -222,14 +238,13 @@ int32 WalkObject(ObjHeap heap, int32 object, int32 op, ActionRec *rec, Walk kind
         if (selected) rec->edit.context |= kEditCtxInSelected;
         const int32 list = ObjPartsList(heap, object);
         if (list) {
-            if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, object, kVISTagParts, op, rec);
+            reply |= VISTag(heap, object, kVISTokParts, true, op, rec);
             const std::vector<int32> parts = ListCopy(heap, list);
             for (size_t i = parts.size(); i-- > 0 && !(reply & kReplyStopWalk);) {
                 const int32 r = SendToPart(heap, object, parts[i], op, rec, kind);
                 reply |= CheckPart(heap, object, parts[i], rec->partID, r, kind);
             }
-            if (IsVIS(op) && !(reply & kReplyStopWalk))
-                reply |= gEditSelHooks.visTag(heap, object, kVISTagParts, op, rec);
+            if (!(reply & kReplyStopWalk)) reply |= VISTag(heap, object, kVISTokParts, false, op, rec);
         }
         rec->edit.context = savedContext;
         return reply;
@@ -401,11 +416,11 @@ bool calcLegendRects(ObjHeap, int32, int32, Rect *) { return false; }
 void redrawScale(ObjHeap, int32) {}
 bool tableCellSize(ObjHeap, int32, int32, int32, int32 *, int32 *) { return false; }
 void tableSetCellSize(ObjHeap, int32, int32, int32, int32, int32) {}
-int32 visTag(ObjHeap, int32, int32, int32, ActionRec *) { return 0; }
-int32 visDescription(ObjHeap, int32, int32, ActionRec *) { return 0; }
-int32 visStartTags(ObjHeap, int32, int32, ActionRec *) { return 0; }
-int32 visEndTags(ObjHeap, int32, int32, ActionRec *) { return 0; }
-int32 visClassData(ObjHeap, int32, int32, int32, ActionRec *) { return 0; }
+int32 setDDODefault(ObjHeap, int32, int32) { return 0; }
+int32 visTablePriv(VISParseState *, int32, ObjHeap, int32) { return 0; }
+int32 visTableDefault(VISParseState *, int32, ObjHeap, int32) { return 0; }
+int32 visListboxPriv(VISParseState *, int32, ObjHeap, int32) { return 0; }
+int32 visGraphPriv(VISParseState *, int32, ObjHeap, int32) { return 0; }
 
 }  // namespace editsel_defaults
 
@@ -434,8 +449,7 @@ int32 CosmOEditSelectionMethod(ObjHeap heap, int32 object, int32, ActionRec *rec
 int32 LabelOEditSelectionMethod(ObjHeap heap, int32 label, int32 op, ActionRec *rec) {
     if (IsVIS(op)) {
         if (ObjDpID(heap, label) != kClassLabel) return CosmOEditSelectionMethod(heap, label, op, rec);
-        return Tagged(heap, label, kClassLabel, op, rec,
-                      [&] { return gEditSelHooks.visClassData(heap, label, kClassLabel, op, rec); });
+        return VISWriteParseLabelStrings(rec->edit.vis, op, heap, label);
     }
     if (op != kEditResize) return CosmOEditSelectionMethod(heap, label, op, rec);
     const Rect before = ObjBounds(heap, label);
@@ -454,7 +468,7 @@ int32 LabelOEditSelectionMethod(ObjHeap heap, int32 label, int32 op, ActionRec *
 int32 MultiLabelOEditSelectionMethod(ObjHeap heap, int32 label, int32 op, ActionRec *rec) {
     int32 reply = LabelOEditSelectionMethod(heap, label, op, rec);
     if (IsVIS(op) && !(reply & kReplyStopWalk))
-        reply |= gEditSelHooks.visClassData(heap, label, kClassMultiLabel, op, rec);
+        reply |= VISWriteParseMultiLabelStrings(rec->edit.vis, op, heap, label);
     return reply;
 }
 
@@ -481,10 +495,12 @@ int32 FPDCOOEditSelectionMethod(ObjHeap heap, int32 dco, int32 op, ActionRec *re
 int32 SupCOEditSelectionMethod(ObjHeap heap, int32 root, int32 op, ActionRec *rec) {
     const bool wasBusy = gUIContext.busyState != kBusyIdle;
     StillBusy(1);
-    int32 reply = 0;
-    if (IsVIS(op)) reply = gEditSelHooks.visTag(heap, root, kVISTagElements, op, rec);
+    int32 reply = VISTag(heap, root, kVISTokContent, true, op, rec);
+    // Reading strings stops at the first object that fails or runs out of
+    // memory; the other operations go on past a memory failure.
+    const int32 stop = IsVIS(op) ? kReplyStopWalk : kReplyWalkError;
     const std::vector<int32> objects = ListCopy(heap, ObjAt<ClusterRec>(heap, root)->objects);
-    for (size_t i = objects.size(); i-- > 0 && !(reply & kReplyWalkError);) {
+    for (size_t i = objects.size(); i-- > 0 && !(reply & stop);) {
         StillBusy(1);
         const int32 child = objects[i];
         reply |= SupCCheckReply(heap, root, child, oEditSelection(heap, child, op, rec));
@@ -495,7 +511,7 @@ int32 SupCOEditSelectionMethod(ObjHeap heap, int32 root, int32 op, ActionRec *re
         if (reply & kReplyTextChanged) DocMod(heap, kDocModText);
         if (reply & kReplyBoundsChanged) DocMod(heap, kDocModBounds);
     }
-    if (IsVIS(op) && !(reply & kReplyWalkError)) reply |= gEditSelHooks.visTag(heap, root, kVISTagElements, op, rec);
+    if (!(reply & stop)) reply |= VISTag(heap, root, kVISTokContent, false, op, rec);
     if (!wasBusy) StillBusy(0);
     return reply;
 }
@@ -509,12 +525,23 @@ int32 TaggedDDOOEditSelectionMethod(ObjHeap heap, int32 object, int32 op, Action
     return Tagged(heap, object, cls, op, rec, [&] {
         int32 reply = WalkObject(heap, object, op, rec, Walk::DDO);
         if (cls == kClassPath && IsVIS(op) && !(reply & kReplyStopWalk))
-            reply |= gEditSelHooks.visClassData(heap, object, kClassPath, op, rec);
+            reply |= VISWriteParsePathDefData(rec->edit.vis, op, heap, object);
         return reply;
     });
 }
 
 int32 StdNumOEditSelectionMethod(ObjHeap heap, int32 numeric, int32 op, ActionRec *rec) {
+    if (IsVIS(op)) {
+        // A slide's digital display, an array's index display and a ramp's
+        // end colours belong to their owner's strings.
+        switch (int16(ObjAt(heap, numeric)->partID)) {
+            case kPartDigDisplay:
+            case kPartIndexDisplay:
+            case kPartRampLow:
+            case kPartRampHigh: return 0;
+            default: break;
+        }
+    }
     return Tagged(heap, numeric, ObjDpID(heap, numeric), op, rec,
                   [&] { return NumericBody(heap, numeric, op, rec); });
 }
@@ -527,8 +554,8 @@ int32 StdStringOEditSelectionMethod(ObjHeap heap, int32 string, int32 op, Action
     if (op == kEditBlankPasswd) return BlankStringValue(heap, string, rec);
     return Tagged(heap, string, ObjDpID(heap, string), op, rec, [&] {
         int32 reply = WalkObject(heap, string, op, rec, Walk::DDO);
-        if (IsVIS(op) && !(reply & kReplyStopWalk))
-            reply |= gEditSelHooks.visClassData(heap, string, kClassString, op, rec);
+        if (ObjDpID(heap, string) == kClassString && IsVIS(op) && !(reply & kReplyStopWalk))
+            reply |= VISWriteParseStringDefData(rec->edit.vis, op, heap, string);
         return reply;
     });
 }
@@ -541,6 +568,7 @@ int32 IndArrOEditSelectionMethod(ObjHeap heap, int32 array, int32 op, ActionRec 
         return WalkObject(heap, array, op, rec, Walk::DDO);
     }
     if (op == kEditBlankPasswd) return BlankArray(heap, array, rec);
+    if (IsVIS(op) && InGraph(heap, array)) return 0;
     return Tagged(heap, array, kClassArray, op, rec, [&] {
         int32 reply = WalkObject(heap, array, op, rec, Walk::DDO);
         if (reply & kAggStop) return reply;
@@ -558,7 +586,11 @@ int32 IndArrOEditSelectionMethod(ObjHeap heap, int32 array, int32 op, ActionRec 
         const int32 element = ObjAt<ArrayRec>(heap, array)->element;
         if (!element || (IsSelected(heap, element) && op == kEditMoveCopy && !context && !rec->drop.targetHeap))
             return reply;
-        if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, array, kVISTagElements, op, rec);
+        if (IsVIS(op)) {
+            reply |= VISWriteParseIndArrDefData(rec->edit.vis, op, heap, array);
+            if (!(reply & kReplyStopWalk)) reply |= VISTag(heap, array, kVISTokContent, true, op, rec);
+            if (reply & kReplyStopWalk) return reply;
+        }
         const int32 r = oEditSelection(heap, element, op, rec);
         if (r & kReplyBoundsChanged) {
             SizeArrayToDDO(heap, array);
@@ -567,16 +599,14 @@ int32 IndArrOEditSelectionMethod(ObjHeap heap, int32 array, int32 op, ActionRec 
             oInvalidate(heap, content ? content : array, 1);
         }
         reply |= IndArrCheckReply(heap, array, 0, r);
-        if (IsVIS(op) && !(reply & kReplyStopWalk)) {
-            reply |= gEditSelHooks.visTag(heap, array, kVISTagElements, op, rec);
-            reply |= gEditSelHooks.visClassData(heap, array, kClassArray, op, rec);
-        }
+        if (!(reply & kReplyStopWalk)) reply |= VISTag(heap, array, kVISTokContent, false, op, rec);
         return reply;
     });
 }
 
 int32 StdClustOEditSelectionMethod(ObjHeap heap, int32 cluster, int32 op, ActionRec *rec) {
     if (op == kEditBlankPasswd) return BlankCluster(heap, cluster, rec);
+    if (IsVIS(op) && InGraph(heap, cluster)) return 0;
     return Tagged(heap, cluster, kClassCluster, op, rec, [&] {
         int32 reply = WalkObject(heap, cluster, op, rec, Walk::DDO);
         if (reply & kAggStop) return reply;
@@ -584,7 +614,7 @@ int32 StdClustOEditSelectionMethod(ObjHeap heap, int32 cluster, int32 op, Action
         if (IsSelected(heap, cluster) && !context) return reply;
         const int32 savedContext = rec->edit.context;
         if (IsSelected(heap, cluster)) rec->edit.context |= kEditCtxInSelected;
-        if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, cluster, kVISTagElements, op, rec);
+        reply |= VISTag(heap, cluster, kVISTokContent, true, op, rec);
         const std::vector<int32> objects = ListCopy(heap, ObjAt<ClusterRec>(heap, cluster)->objects);
         bool moved = false;
         for (size_t i = objects.size(); i-- > 0 && !(reply & kReplyStopWalk);) {
@@ -597,7 +627,7 @@ int32 StdClustOEditSelectionMethod(ObjHeap heap, int32 cluster, int32 op, Action
         }
         rec->edit.context = savedContext;
         if (reply & kReplyStopWalk) return reply;
-        if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, cluster, kVISTagElements, op, rec);
+        reply |= VISTag(heap, cluster, kVISTokContent, false, op, rec);
         if (moved && ShrinkWrapCluster(heap, cluster, 0)) {
             RecordPart(heap, cluster, rec);
             reply |= kReplyBoundsChanged;
@@ -614,11 +644,11 @@ int32 StdRefNumOEditSelectionMethod(ObjHeap heap, int32 refnum, int32 op, Action
         if (IsSelected(heap, refnum) && !context) return reply;
         const int32 inner = ObjAt<RefNumRec>(heap, refnum)->inner;
         if (!inner || (op == kEditMoveCopy && IsSelected(heap, inner) && !context)) return reply;
-        if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, refnum, kVISTagElements, op, rec);
+        reply |= VISTag(heap, refnum, kVISTokContent, true, op, rec);
+        if (reply & kReplyStopWalk) return reply;
         UISwitchGuard<int32> guard(gInRefNum, 1);
         reply |= RefNumCheckReply(heap, refnum, inner, oEditSelection(heap, inner, op, rec));
-        if (IsVIS(op) && !(reply & kReplyStopWalk))
-            reply |= gEditSelHooks.visTag(heap, refnum, kVISTagElements, op, rec);
+        if (!(reply & kReplyStopWalk)) reply |= VISTag(heap, refnum, kVISTokContent, false, op, rec);
         return reply;
     });
 }
@@ -633,8 +663,9 @@ int32 StdTableOEditSelectionMethod(ObjHeap heap, int32 table, int32 op, ActionRe
     }
     return Tagged(heap, table, kClassTable, op, rec, [&] {
         int32 reply = WalkObject(heap, table, op, rec, Walk::DDO);
+        if (IsVIS(op) && !(reply & kReplyStopWalk)) reply |= gEditSelHooks.visTablePriv(rec->edit.vis, op, heap, table);
         if (IsVIS(op) && !(reply & kReplyStopWalk))
-            reply |= gEditSelHooks.visClassData(heap, table, kClassTable, op, rec);
+            reply |= gEditSelHooks.visTableDefault(rec->edit.vis, op, heap, table);
         return reply;
     });
 }
@@ -660,7 +691,7 @@ int32 StdGraphOEditSelectionMethod(ObjHeap heap, int32 graph, int32 op, ActionRe
                 r |= DDOCheckReply(heap, graph, legend, rec->partID, lr);
             }
         }
-        if (IsVIS(op) && !(r & kReplyStopWalk)) r |= gEditSelHooks.visClassData(heap, graph, kClassGraph, op, rec);
+        if (IsVIS(op) && !(r & kReplyStopWalk)) r |= gEditSelHooks.visGraphPriv(rec->edit.vis, op, heap, graph);
         return r;
     });
     if (op == kEditResizeSel) {
@@ -704,9 +735,9 @@ int32 StdListboxOEditSelectionMethod(ObjHeap heap, int32 listbox, int32 op, Acti
             if (selected) rec->edit.context |= kEditCtxInSelected;
             const int32 text = ObjField<be32>(heap, listbox, kListboxTextPartAt);
             if (text) {
-                if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, listbox, kVISTagList, op, rec);
-                reply |= oEditSelection(heap, text, op, rec);
-                if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, listbox, kVISTagList, op, rec);
+                reply |= VISTag(heap, listbox, kVISTokLBLabel, true, op, rec);
+                if (!(reply & kReplyStopWalk)) reply |= oEditSelection(heap, text, op, rec);
+                if (!(reply & kReplyStopWalk)) reply |= VISTag(heap, listbox, kVISTokLBLabel, false, op, rec);
             }
             rec->edit.context = savedContext;
             if (reply & kReplyStopWalk) return reply;
@@ -721,7 +752,7 @@ int32 StdListboxOEditSelectionMethod(ObjHeap heap, int32 listbox, int32 op, Acti
             RecordPart(heap, listbox, rec);
         }
         if (IsVIS(op) && !(reply & kReplyStopWalk))
-            reply |= gEditSelHooks.visClassData(heap, listbox, kClassListbox, op, rec);
+            reply |= gEditSelHooks.visListboxPriv(rec->edit.vis, op, heap, listbox);
         return reply;
     });
 }
@@ -733,11 +764,10 @@ int32 OleVariantOEditSelectionMethod(ObjHeap heap, int32 object, int32 op, Actio
 }
 
 int32 GrouperOEditSelectionMethod(ObjHeap heap, int32 grouper, int32 op, ActionRec *rec) {
-    int32 reply = 0;
-    if (IsVIS(op)) reply = gEditSelHooks.visTag(heap, grouper, kVISTagGrouper, op, rec);
+    int32 reply = VISTag(heap, grouper, kVISTokGrouper, true, op, rec);
     if (reply & kReplyStopWalk) return reply;
     reply |= WalkObject(heap, grouper, op, rec, Walk::Grouper);
-    if (IsVIS(op) && !(reply & kReplyStopWalk)) reply |= gEditSelHooks.visTag(heap, grouper, kVISTagGrouper, op, rec);
+    if (!(reply & kReplyStopWalk)) reply |= VISTag(heap, grouper, kVISTokGrouper, false, op, rec);
     return reply;
 }
 

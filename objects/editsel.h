@@ -39,14 +39,6 @@ constexpr int32 kTableSetWidth = 16;
 constexpr int32 kTableSetHeight = 32;
 constexpr int32 kTableMinCellSize = 3;
 
-// Tag kinds that bracket members for the VI strings.
-enum : int32 {
-    kVISTagElements = 2,    // a root's or cluster's elements, an array's element, a refnum's inner object
-    kVISTagParts = 11,      // a data display object's parts
-    kVISTagGrouper = 13,    // a grouper's parts
-    kVISTagList = 14,       // a listbox's list text
-};
-
 // ---- What the edit methods ask of the layers above ----
 //
 // Members, with the defaults that hold until those layers register theirs:
@@ -77,11 +69,13 @@ enum : int32 {
 //   tableSetCellSize(heap, table, row, column, selector, size): sets a
 //     column's width (kTableSetWidth) or a row's height (kTableSetHeight).
 //     Default: nothing.
-//   visTag(heap, object, kind, op, rec), visDescription(heap, object, op,
-//     rec), visStartTags and visEndTags(heap, object, op, rec),
-//     visClassData(heap, object, what, op, rec): the VI-strings writer and
-//     reader around and inside one object (what: the class data, by
-//     registry index of the class that writes it). Reply bits. Default: 0.
+//   setDDODefault(heap, control, flag): flag 0 resets the control's value
+//     to its default (SetDDODefault). Default: nothing reset, 0.
+//   visTablePriv, visTableDefault, visListboxPriv, visGraphPriv(state,
+//     message, heap, object): the VI-strings readers of a table's headers
+//     and cell fonts, its default cells, a listbox's items and a graph's
+//     plot and cursor names (objects/vishandlers.h tells their replies).
+//     Default: 0, nothing read.
 #define QB_EDITSEL_HOOKS(X)                                                                       \
     X(int32, rngCheck, (ObjHeap heap, int32 control, const void *value))                          \
     X(int32, rngDisplay, (ObjHeap heap, int32 control, const void *value))                        \
@@ -96,11 +90,11 @@ enum : int32 {
     X(void, redrawScale, (ObjHeap heap, int32 object))                                            \
     X(bool, tableCellSize, (ObjHeap heap, int32 table, int32 row, int32 column, int32 * width, int32 * height)) \
     X(void, tableSetCellSize, (ObjHeap heap, int32 table, int32 row, int32 column, int32 selector, int32 size)) \
-    X(int32, visTag, (ObjHeap heap, int32 object, int32 kind, int32 op, ActionRec * rec))         \
-    X(int32, visDescription, (ObjHeap heap, int32 object, int32 op, ActionRec * rec))             \
-    X(int32, visStartTags, (ObjHeap heap, int32 object, int32 op, ActionRec * rec))               \
-    X(int32, visEndTags, (ObjHeap heap, int32 object, int32 op, ActionRec * rec))                 \
-    X(int32, visClassData, (ObjHeap heap, int32 object, int32 what, int32 op, ActionRec * rec))
+    X(int32, setDDODefault, (ObjHeap heap, int32 control, int32 flag))                           \
+    X(int32, visTablePriv, (VISParseState * state, int32 message, ObjHeap heap, int32 table))     \
+    X(int32, visTableDefault, (VISParseState * state, int32 message, ObjHeap heap, int32 table))  \
+    X(int32, visListboxPriv, (VISParseState * state, int32 message, ObjHeap heap, int32 listbox)) \
+    X(int32, visGraphPriv, (VISParseState * state, int32 message, ObjHeap heap, int32 graph))
 
 QB_HOOK_STRUCT(EditSelHooks, QB_EDITSEL_HOOKS);
 QB_HOOK_DECLARE(EditSelHooks, EditSel);

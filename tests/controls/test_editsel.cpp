@@ -23,6 +23,7 @@
 #include "types/arrayedit.h"
 #include "windows/textrec.h"
 #include "tests/controls/operatedpanel.h"
+#include "tests/objects/vistext.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
 
@@ -401,54 +402,36 @@ TEST_F(EditSelTest, NumericsResizeToTheirTextForTheOpcodeAndContext) {
 
 // ---- VI strings ----
 
-std::vector<std::string> gStrings;
-
-// The scale of a slide, knob, ramp or graph is written with its control and
-// answers at once; a free scale writes (or reads) its own tags around its
-// parts, and a tag that fails ends it.
-TEST_F(EditSelTest, OnlyAFreeScaleWritesItsOwnStrings) {
+// The scale of a slide, knob, ramp or graph is read with its control and
+// reads nothing; a free scale reads its own tags around its parts, and a
+// tag that fails ends it. Writing strings reads nothing.
+TEST_F(EditSelTest, OnlyAFreeScaleReadsItsOwnStrings) {
     const int32 scale = p.New(kClassScale);
     p.Part(scale, kClassCosmetic, kPartScaleMarkers);
-    EditSelHooks hooks{};
-    hooks.visStartTags = [](ObjHeap, int32, int32, ActionRec *) {
-        gStrings.push_back("start");
-        return 0;
-    };
-    hooks.visEndTags = [](ObjHeap, int32, int32, ActionRec *) {
-        gStrings.push_back("end");
-        return 0;
-    };
-    hooks.visTag = [](ObjHeap, int32, int32 kind, int32, ActionRec *) {
-        gStrings.push_back("tag " + std::to_string(kind));
-        return 0;
-    };
-    ScopedHooks<EditSelHooks> guard(EditSelSetHooks, EditSelRestoreHooks, hooks);
-    const std::vector<std::string> free{"start", "tag 11", "tag 11", "end"};
+    const std::string free = "<CONTROL ID=143>\n<PARTS>\n</PARTS>\n</CONTROL>";
     struct Case {
         int32 partID;
-        std::vector<std::string> strings;
+        int32 op;
+        std::string rest;
     } cases[] = {
-        {kPartScale, {}}, {kPartXScale, {}}, {kPartYScale, {}}, {kPartColourScale, {}}, {0, free},
+        {kPartScale, kEditReadStrings, free},  {kPartXScale, kEditReadStrings, free},
+        {kPartYScale, kEditReadStrings, free}, {kPartColourScale, kEditReadStrings, free},
+        {0, kEditReadStrings, ""},             {0, kEditWriteStrings, free},
     };
-    for (const Case &c : cases)
-        for (int32 op : {int32(kEditWriteStrings), int32(kEditReadStrings)}) {
-            SCOPED_TRACE(c.partID * 100 + op);
-            ObjAt(p.heap, scale)->partID = int16(c.partID);
-            gStrings.clear();
-            ActionRec rec{};
-            EXPECT_EQ(oEditSelection(p.heap, scale, op, &rec), 0);
-            EXPECT_EQ(gStrings, c.strings);
-        }
-    EditSelHooks failing = gEditSelHooks;
-    failing.visStartTags = [](ObjHeap, int32, int32, ActionRec *) {
-        gStrings.push_back("start");
-        return kReplyWalkError;
-    };
-    ScopedHooks<EditSelHooks> fails(EditSelSetHooks, EditSelRestoreHooks, failing);
-    gStrings.clear();
-    ActionRec rec{};
-    EXPECT_EQ(oEditSelection(p.heap, scale, kEditWriteStrings, &rec), kReplyWalkError);
-    EXPECT_EQ(gStrings, (std::vector<std::string>{"start"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.partID * 100 + c.op);
+        ObjAt(p.heap, scale)->partID = int16(c.partID);
+        VISText text(free);
+        EXPECT_EQ(text.Send(p.heap, scale, c.op), 0);
+        EXPECT_EQ(text.Rest(), c.rest);
+        EXPECT_EQ(text.status.errType, kVISErrNone);
+    }
+    ObjAt(p.heap, scale)->partID = 0;
+    VISText wrong("<CONTROL ID=80><PARTS></PARTS></CONTROL>");
+    EXPECT_EQ(wrong.Send(p.heap, scale), kReplyWalkError);
+    EXPECT_EQ(wrong.status.errType, kVISErrClassID);
+    EXPECT_EQ(wrong.status.errObject, scale);
+    EXPECT_EQ(wrong.state.position, 0);
 }
 
 TEST_F(EditSelTest, ALabelReportsOnlyAChangeOfItsBounds) {

@@ -41,6 +41,7 @@
 #include "tests/controls/scriptpanel.h"
 #include "tests/platform/platformtest.h"
 #include "tests/controls/propvalue.h"
+#include "tests/objects/vistext.h"
 #include "tests/windows/texttest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -260,6 +261,42 @@ struct ItemSpec {
 // Listboxes drawn on the recording drawable: a pixmap target, the port's
 // clip over it and a stand-in current window; the custom symbols loaded from
 // the program's resources.
+// A strings import gives each item its text from "ITEMS", one "STRING" per
+// item; one string too few stops at the element that is missing.
+TEST_F(ListboxTest, ItemsTakeTheirStringsFromAStringsFile) {
+    const int32 listbox = Make(0, Rect{0, 0, 60, 100}, 3);
+    const char *const old[] = {"one", "two", "three"};
+    for (int32 i = 0; i < 3; i++) {
+        const int32 n = int32(std::strlen(old[i]));
+        UHandle t = DSNewHandle(4 + n);
+        std::memcpy(*t, &n, 4);
+        std::memcpy(*t + 4, old[i], size_t(n));
+        ListboxItems(Data(listbox))[i].text = t;
+    }
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (int32 i = 0; i < ListboxItemCount(Data(listbox)); i++) {
+            const UHandle h = ListboxItems(Data(listbox))[i].text.get();
+            int32 len = 0;
+            if (h) std::memcpy(&len, *h, 4);
+            out.emplace_back(h ? reinterpret_cast<const char *>(*h + 4) : "", size_t(len));
+        }
+        return out;
+    };
+    auto file = [](const std::string &items) {
+        return "<CONTROL ID=105><DESC></DESC><PARTS></PARTS><LBLABEL><LABEL><STEXT></STEXT></LABEL></LBLABEL>\n"
+               "<PRIV><ITEMS>" + items + "</ITEMS></PRIV></CONTROL>";
+    };
+    VISText shortOne(file("<STRING>eins</STRING><STRING>zwei</STRING>"));
+    EXPECT_EQ(shortOne.Send(heap(), listbox) & kReplyWalkError, kReplyWalkError);
+    EXPECT_EQ(shortOne.status.errType, kVISErrUnexpectedTag);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"eins", "zwei", "three"}));
+    VISText all(file("<STRING>eins</STRING><STRING>zwei</STRING><STRING>drei</STRING>"));
+    EXPECT_EQ(all.Send(heap(), listbox) & kReplyWalkError, 0);
+    EXPECT_EQ(all.Rest(), "");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"eins", "zwei", "drei"}));
+}
+
 class ListboxDraw : public ListboxTest {
 protected:
     void SetUp() override {
