@@ -11,14 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "controls/ctlservices.h"
-#include "controls/fpimages.h"
 #include "exec/panelrecords.h"
 #include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
-#include "graphics/pens.h"
-#include "graphics/image.h"
 #include "graphs/graph.h"
 #include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
@@ -27,64 +23,33 @@
 #include "loader/loadprogress.h"
 #include "objects/editsel.h"
 #include "objects/fpobject.h"
-#include "objects/objservices.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/tabledata.h"
 #include "objects/vistrings.h"
 #include "platform/qbmemory.h"
-#include "runtime/fileref.h"
-#include "runtime/rtinstall.h"
 #include "types/datamgr.h"
 #include "windows/fontmgr.h"
 #include "windows/textrec.h"
-#include "windows/textedit.h"
-#include "windows/winservices.h"
-#include "windows/wstartup.h"
 #include "tests/loader/enginetest.h"
 #include "tests/objects/vistext.h"
 #include "tests/platform/platformtest.h"
-#include "tests/windows/fontfake.h"
+#include "tests/shell/panelsenvironment.h"
 
 namespace {
 
-class PanelsEnvironment : public AppFileEnvironment {
+// The panels' layers with the graphs' registrations.
+class GraphPanelsEnvironment : public PanelsEnvironment {
 public:
-    PanelsEnvironment() : AppFileEnvironment(QB_APP_RESOURCE_FILE) {}
+    GraphPanelsEnvironment() : PanelsEnvironment(QB_APP_RESOURCE_FILE) {}
     void SetUp() override {
-        AppFileEnvironment::SetUp();
+        PanelsEnvironment::SetUp();
         if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_EQ(InitFPMgr(), mgNoErr);
-        RTInstallTypesHooks();
-        TInstallFontHooks();
-        DInitDraw();
-        ASSERT_EQ(TInitText(), mgNoErr);
-        fonts_ = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
-        XForgetScreenDPI();
-        ASSERT_EQ(TXInitFonts(), mgNoErr);
-        IInit(600);
-        ASSERT_EQ(InitFPImages(), mgNoErr);
-        WInstallLoaderHooks();
-        ObjInstallEngineServices();
-        CtlInstallServices();
         GraphInstallServices();
     }
-    void TearDown() override {
-        UnInitFPImages();
-        IFinish();
-        TFinishText();
-        fonts_.reset();
-        XForgetScreenDPI();
-        DFinishDraw();
-        UnInitFPMgr();
-        AppFileEnvironment::TearDown();
-    }
-
-private:
-    std::unique_ptr<FontFake> fonts_;
 };
 [[maybe_unused]] ::testing::Environment *const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new PanelsEnvironment);
+    ::testing::AddGlobalTestEnvironment(new GraphPanelsEnvironment);
 
 std::string SlotText(const void *slot) {
     auto h = reinterpret_cast<LStrHandle>(LoadHandleSlot(slot));
