@@ -57,6 +57,9 @@ constexpr uint32 kVIFlagLoaderMark = 0x2000000;
 // panel's objects; the access puts back what the bit was, so that the
 // loader's mark survives it.
 constexpr uint32 kVIFlagPropertyAccess = kVIFlagLoaderMark;
+// And a VI while VI strings are imported into it (its update in progress);
+// the import leaves the bit set when it found it set.
+constexpr uint32 kVIFlagStringsUpdate = kVIFlagLoaderMark;
 constexpr uint32 kVIFlagLoading = 0x4000000;         // a load in progress; cleared on reading and when the load ends
 // The same bit marks a VI inside a panel transaction (objects/transact.h),
 // so that a transaction started while one is under way is caught.

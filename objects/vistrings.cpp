@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/mgconfig.h"
@@ -94,8 +95,7 @@ void VISSetPos(VISParseState *state, int32 position) {
     position = position < 0 ? 0 : position > n ? n : position;
     int32 from = state->position < 0 ? 0 : state->position > n ? n : state->position;
     const uint8 *d = VISData(state);
-    int32 lines = 0;
-    for (int32 i = std::min(from, position); i < std::max(from, position); i++) lines += d[i] == '\n';
+    const int32 lines = n ? int32(std::count(d + std::min(from, position), d + std::max(from, position), '\n')) : 0;
     if (state->status) state->status->curLine += position >= from ? lines : -lines;
     state->position = position;
 }
@@ -125,9 +125,30 @@ int32 SkipSpaceFrom(const Bytes &b, int32 p) {
     return p;
 }
 
+// The token of a name. The tokens are grouped by their first character and
+// a group's members are told apart by length before their bytes are
+// compared.
 int32 TokenOf(const uint8 *name, int32 len) {
-    for (int32 t = 0; t < kVISTokenCount; t++)
-        if (int32(strlen(gTokens[t])) == len && memcmp(gTokens[t], name, size_t(len)) == 0) return t;
+    struct Groups {
+        std::array<std::array<int8, 12>, 256> members{};
+        std::array<uint8, kVISTokenCount> lengths{};
+        Groups() {
+            for (auto &g : members) g.fill(-1);
+            for (int32 t = 0; t < kVISTokenCount; t++) {
+                lengths[size_t(t)] = uint8(strlen(gTokens[t]));
+                auto &g = members[uint8(gTokens[t][0])];
+                size_t i = 0;
+                while (g[i] >= 0) i++;
+                g[i] = int8(t);
+            }
+        }
+    };
+    static const Groups kGroups;
+    if (len <= 0) return -1;
+    for (int8 t : kGroups.members[name[0]]) {
+        if (t < 0) break;
+        if (kGroups.lengths[size_t(t)] == len && memcmp(gTokens[t], name, size_t(len)) == 0) return t;
+    }
     return -1;
 }
 
@@ -252,6 +273,15 @@ int32 HexDigit(uint8 c) {
 
 bool EndsValue(const Bytes &b, int32 p) { return p < b.n && (IsSpace(b.d[p]) || b.d[p] == '>'); }
 
+// The opening quote of a value at *p, passed over.
+// Returns: kVISOK; kVISErrEOF at the end; kVISErrBadValue for another byte.
+int32 Opening(const Bytes &b, int32 *p, uint8 quote) {
+    if (*p >= b.n) return kVISErrEOF;
+    if (b.d[*p] != quote) return kVISErrBadValue;
+    ++*p;
+    return kVISOK;
+}
+
 // Reads one attribute value of form at p into a.
 int32 ReadValue(const Bytes &b, int32 *pp, VISValueForm form, VISAttr *a) {
     int32 p = *pp;
@@ -277,15 +307,8 @@ int32 ReadValue(const Bytes &b, int32 *pp, VISValueForm form, VISAttr *a) {
         }
         case kVISValQuoted:
         case kVISValQuotedRaw:
-            if (p >= b.n) {
-                err = kVISErrEOF;
-                break;
-            }
-            if (b.d[p] != '"') {
-                err = kVISErrBadValue;
-                break;
-            }
-            p++;
+            err = Opening(b, &p, '"');
+            if (err) break;
             if (form == kVISValQuoted) {
                 err = ReadTextFrom(b, &p, &a->text, true);
             } else {
@@ -301,16 +324,10 @@ int32 ReadValue(const Bytes &b, int32 *pp, VISValueForm form, VISAttr *a) {
             }
             break;
         case kVISValStyle: {
-            if (p >= b.n) {
-                err = kVISErrEOF;
-                break;
-            }
-            if (b.d[p] != '\'') {
-                err = kVISErrBadValue;
-                break;
-            }
+            err = Opening(b, &p, '\'');
+            if (err) break;
             int32 style = 0, weight = 0;
-            for (p++; p < b.n && b.d[p] != '\''; p++) {
+            for (; p < b.n && b.d[p] != '\''; p++) {
                 switch (b.d[p] | 0x20) {
                     case 'b': weight = kFontWeightBold; break;
                     case 'i': style |= kFontStyleItalic; break;
@@ -381,10 +398,9 @@ int32 ReadStartTag(VISParseState *state, int32 token, const VISAttrTable &table,
             break;
         }
         int32 index = -1;
-        for (int32 i = 0; i < table.count; i++) {
-            size_t len = strlen(table.defs[i].name);
-            if (len == size_t(p - nameStart) && memcmp(table.defs[i].name, b.d + nameStart, len) == 0) index = i;
-        }
+        const size_t len = size_t(p - nameStart);
+        for (int32 i = 0; i < table.count && index < 0; i++)
+            if (strlen(table.defs[i].name) == len && memcmp(table.defs[i].name, b.d + nameStart, len) == 0) index = i;
         p++;
         if (index < 0) {
             if (warn) {

@@ -135,6 +135,9 @@ fuzzers=(
   # Preferences' fuzzer: a preference file read, the Preferences dialog shown
   # on every page and closed with OK, the file read back to equal settings.
   prefs
+  # VI strings' fuzzer: a strings file imported into a fixture VI and walked
+  # by the reader, its position and line count checked after each read.
+  vistrings
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

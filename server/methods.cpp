@@ -19,6 +19,7 @@
 #include "platform/qbmemory.h"
 #include "objects/actionrec.h"
 #include "objects/transact.h"
+#include "server/access.h"
 #include "server/asyncref.h"
 #include "server/classtable.h"
 #include "server/methods_internal.h"
@@ -167,17 +168,24 @@ MgErr ImportStringsMethod(AppOpArgs &a) {
     FPath report = MethParam(a, 3) ? GetPath(MethParam(a, 3)) : nullptr;
     if (report && !FIsAPath(report)) report = nullptr;
     // Another program names no file of this machine to write: its report
-    // path is refused.
-    if (report && IsRemoteCall(a.viro->app, a.flags)) {
+    // path is refused. It reads only a strings file that the exported-VI
+    // list lets it reach, and raises no alert on this machine's screen.
+    const bool remote = IsRemoteCall(a.viro->app, a.flags);
+    if (report && remote) {
         DBPrintf("A remote app tried to import VI strings with a report file (which is forbidden)!!");
         return kVIErrAccessDenied;
+    }
+    if (remote) {
+        uint8 name[256] = {0};
+        FNamePtr(strings, name);
+        if (!QBSViAccessAllowed(name, strings)) return kVIErrAccessDenied;
     }
     // Only a regular file is read: a FIFO or a device could hold the
     // user-interface thread.
     File fd = nullptr;
     if (MgErr err = FMOpenRegular(&fd, strings, denyNeither)) return err;
     FMClose(fd);
-    const uint8 showAlerts = MethParam(a, 2) && GetBool(MethParam(a, 2)) ? 1 : 0;
+    const uint8 showAlerts = !remote && MethParam(a, 2) && GetBool(MethParam(a, 2)) ? 1 : 0;
     return MgErr(gAppManagers.importVIStrings(a.viro->vi, strings, showAlerts, report));
 }
 

@@ -47,6 +47,7 @@
 #include "shell/rtmfile.h"
 #include "shell/rtmenu.h"
 #include "shell/runonly.h"
+#include "shell/visimport.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
 #include "windows/winservices.h"
@@ -154,6 +155,7 @@ void ShellInstallEngineHooks() {
     ShellInstallRTMenus();
     ShellInstallDialogs();
     ShellInstallGetInfo();
+    ShellInstallVIStrings();
     ShellInstallRunOnly();
     ShellInstallLoaderDialogs();
     ShellInstallOnlineHelp();

@@ -275,7 +275,6 @@ const UnservedMember kUnserved[] = {
     {"OverlapHooks.clipToHousing", Unserved::kDefault,
      "the panel-object layer's own rule, through the scale's tick rectangle that graphs/ registers"},
     {"TransactServices.toolColors", Unserved::kWaiting, "the tools palette"},
-    {"TransactServices.importVIStrings", Unserved::kWaiting, "VI strings import"},
     {"ObjInitServices.transparentLabels", Unserved::kDefault,
      "no setting makes new labels transparent"},
     {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,

@@ -20,13 +20,17 @@
 #include "objects/parts.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "platform/qbstring.h"
+#include "server/access.h"
 #include "shell/fpwind.h"
 #include "shell/print_internal.h"
 #include "windows/mainloop.h"
 #include "windows/textrec.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
+#include "tests/shell/alertanswer.h"
 #include "tests/shell/apptest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/server/servertest.h"
 #include "tests/server/codedvi.h"
 #include "loop_offsets.h"
@@ -441,42 +445,60 @@ TEST_F(Methods, ReinitialisesUnlessRunningContinuously) {
 
 // "Import VI Strings" reads only a regular file (a FIFO or a folder is
 // refused before it could hold the user-interface thread, 6), a missing
-// file is 7 and an absent one 1038; another program may not name a report
-// file (1032), the program's own callers may; a running VI is 1000. The
-// import itself is not registered yet (53).
+// file is 7 and an absent one 1038; a running VI is 1000. The program's own
+// callers import (here a file without the VI's section: 42) with the report
+// and alert they ask for. Another program may not name a report file
+// (1032), reads only a strings file that the exported-VI list lets it
+// reach (else 1032), and raises no alert.
 TEST_F(Methods, ImportsVIStringsOnlyFromARegularFileAndReportsOnlyLocally) {
     char dirText[] = "/tmp/qbstringsXXXXXX";
     ASSERT_NE(mkdtemp(dirText), nullptr);
     const std::string dir = dirText, file = dir + "/strings.txt", fifo = dir + "/fifo", report = dir + "/report.txt";
-    std::ofstream(file) << "<VI syntaxVersion=2 QBversion=5.1 name=\"Loop.vi\">\n</VI>\n";
+    std::ofstream(file) << "<VI syntaxVersion=2 name=\"Other.vi\">\n</VI>\n";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Run([&] {
         VIRef ref = 0;
         ASSERT_EQ(OpenCoded("Loop.vi", &ref), mgNoErr);
-        ValuePtr no = Value::OfBool(false);
+        ValuePtr no = Value::OfBool(false), yes = Value::OfBool(true);
         struct Case {
             const char *what;
             std::string strings;  // empty: no parameter
             bool withReport;
             uint32 flags;
+            std::vector<std::string> exported;  // the exported-VI list
             MgErr err;
+            int32 alerts;
+            bool reported;
         } cases[] = {
-            {"a regular file with a report", file, true, kVIRefLocal, mgErrNotSupported},
-            {"a regular file from another program", file, false, 0, mgErrNotSupported},
-            {"a report from another program", file, true, 0, kVIErrAccessDenied},
-            {"a FIFO", fifo, false, kVIRefLocal, mgErrFileIO},
-            {"a folder", dir, false, kVIRefLocal, mgErrFileIO},
-            {"a missing file", dir + "/missing.txt", false, kVIRefLocal, mgErrFileNotFound},
-            {"no file", "", false, kVIRefLocal, kVIErrMissingParam},
+            {"a regular file with a report", file, true, kVIRefLocal, {}, 42, 1, true},
+            {"a regular file from another program", file, false, 0, {"+*"}, 42, 0, false},
+            {"a file the list does not export", file, false, 0, {"+*", "-strings.txt"}, kVIErrAccessDenied, 0, false},
+            {"a report from another program", file, true, 0, {"+*"}, kVIErrAccessDenied, 0, false},
+            {"a FIFO", fifo, false, kVIRefLocal, {}, mgErrFileIO, 0, false},
+            {"a folder", dir, false, kVIRefLocal, {}, mgErrFileIO, 0, false},
+            {"a missing file", dir + "/missing.txt", false, kVIRefLocal, {}, mgErrFileNotFound, 0, false},
+            {"no file", "", false, kVIRefLocal, {}, kVIErrMissingParam, 0, false},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);
+            unlink(report.c_str());
+            CPStrHandle list = reinterpret_cast<CPStrHandle>(AZNewHClr(sizeof(int32)));
+            for (const std::string &e : c.exported) {
+                uint8 entry[256];
+                CToPStr(e.c_str(), entry);
+                ASSERT_EQ(CPStrInsert(list, entry, (*list)->cnt), mgNoErr);
+            }
+            ASSERT_EQ(QBSSpecifyViAccess(list), mgNoErr);
+            AZDisposeHandle(reinterpret_cast<UHandle>(list));
             ValuePtr strings = c.strings.empty() ? nullptr : Value::OfPath(c.strings);
             ValuePtr reportPath = c.withReport ? Value::OfPath(report) : nullptr;
-            EXPECT_EQ(Invoke(ref, kVIMethodImportStrings, {nullptr, strings.get(), no.get(), reportPath.get()}, c.flags),
+            alertanswer::AlertAnswers answers;
+            EXPECT_EQ(Invoke(ref, kVIMethodImportStrings, {nullptr, strings.get(), yes.get(), reportPath.get()}, c.flags),
                       c.err);
+            EXPECT_EQ(answers.count(), c.alerts);
+            EXPECT_EQ(access(report.c_str(), F_OK) == 0, c.reported);
         }
-        EXPECT_NE(access(report.c_str(), F_OK), 0) << "nothing writes the report";
+        QBSSpecifyViAccess(nullptr);
 
         UHandle vi = VIOf(ref);
         ASSERT_EQ(Invoke(ref, kVIMethodRunVI, {nullptr, no.get()}), mgNoErr);

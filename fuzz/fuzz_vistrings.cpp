@@ -1,0 +1,139 @@
+// Fuzz target for VI-strings files: the input written as a strings file and
+// imported, alerts off, into a fixture VI (tests/shell/vis/plain.qbvi,
+// loaded from memory without and with its panel) with the report going to
+// the run's own folder; then the input walked by the reader element by
+// element. The import must answer one of its results and leave no handle
+// behind; every read must keep the position inside the text and the line
+// count equal to the line feeds before the position.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzzviload.h"
+#include "objects/vistrings.h"
+#include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "shell/visimport.h"
+
+namespace {
+
+std::vector<uint8_t> gFixture;
+std::string gStrings, gReport;
+
+void Fail(const char *what) {
+    fprintf(stderr, "VI-strings invariant broken: %s\n", what);
+    abort();
+}
+
+void CheckCursor(const VISParseState &state, const VISStatus &status) {
+    const int32 n = VISSize(&state);
+    if (state.position < 0 || state.position > n) Fail("the position left the text");
+    int32 line = 1;
+    for (int32 i = 0; i < state.position; i++) line += VISData(&state)[i] == '\n';
+    if (status.curLine != line) Fail("the line count differs from the line feeds passed");
+}
+
+// The attribute table of a tag that takes attributes; null for the others.
+const VISAttrTable *TableOf(int32 token) {
+    switch (token) {
+        case kVISTokVI: return &gVIAttrs;
+        case kVISTokFont: return &gFontAttrs;
+        case kVISTokPart: return &gPartAttrs;
+        case kVISTokControl: return &gDDOAttrs;
+        case kVISTokNoTitle: return &gNoTitleAttrs;
+        case kVISTokArray:
+        case kVISTokCluster: return &gArrClustAttrs;
+        case kVISTokPath: return &gPathAttrs;
+        case kVISTokRtmPath: return &gRtmAttrs;
+        default: return nullptr;
+    }
+}
+
+// Reads the text element by element as the handlers would: tags with their
+// attributes, paths, fonts, texts and cell entries, each from where the
+// last read stopped; a failed read skips one byte.
+void Walk(const uint8_t *data, size_t size) {
+    LStrHandle text = reinterpret_cast<LStrHandle>(AZNewHandle(int32(size) + 4));
+    if (!text) return;
+    (*text)->cnt = int32(size);
+    memcpy((*text)->str, data, size);
+    VISStatus status;
+    VISInitStatus(&status);
+    VISParseState state{};
+    state.text = text;
+    state.status = &status;
+    VISFindSection(&state, "fuzz.vi");
+    CheckCursor(state, status);
+    VISSetPos(&state, 0);
+    while (state.position < int32(size)) {
+        const int32 before = state.position;
+        VISTagPeek peek;
+        int32 err = VISPeekTag(&state, true, &peek);
+        if (!err && peek.token == kVISTokPath && !peek.end) {
+            FPath path = nullptr;
+            err = VISReadPath(&state, &path, 0);
+            if (err && path) Fail("a failed path read left a path");
+            if (path) FDisposePath(path);
+        } else if (!err && peek.token == kVISTokFont && !peek.end) {
+            VISFont font;
+            VISFontInitApp(&font);
+            err = VISReadFontTag(&state, &font, 0);
+        } else if (!err && peek.token >= 0 && !peek.end && TableOf(peek.token)) {
+            VISAttr vals[kVISMaxAttrs];
+            err = VISReadStartTag(&state, peek.token, *TableOf(peek.token), vals, 0);
+        } else if (!err && peek.token >= 0) {
+            err = VISExpectTag(&state, peek.token, !peek.end);
+        } else if (!err && state.position < int32(size) && data[state.position] == '[') {
+            int32 row = 0, column = 0;
+            err = VISReadCellEntry(&state, &row, &column);
+        } else if (!err) {
+            std::string s;
+            err = VISReadText(&state, &s);
+        }
+        CheckCursor(state, status);
+        if (status.lastWarning >= 0 && status.lastWarning < kVISMaxWarnings &&
+            status.warnings[status.lastWarning].type != kVISWarnUnknownAttr)
+            Fail("an unknown attribute was recorded as another warning");
+        if (err || state.position == before) VISSetPos(&state, before + 1);
+    }
+    AZDisposeHandle(reinterpret_cast<UHandle>(text));
+}
+
+void Import(UHandle vi) {
+    OwnedPath strings, report;
+    if (FTextToPath(gStrings.data(), int32(gStrings.size()), &strings.p) != mgNoErr ||
+        FTextToPath(gReport.data(), int32(gReport.size()), &report.p) != mgNoErr)
+        Fail("the run's paths");
+    const int32 result = ImportVIStrings(vi, strings.p, 0, report.p);
+    if (result != 0 && result != 42 && result != mgErrMemFull) Fail("the import answered another result");
+    unlink(gReport.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzzvi::SetUp();
+    std::ifstream in(QB_VISTRINGS_FIXTURE, std::ios::binary);
+    gFixture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (gFixture.empty()) Fail("the fixture VI");
+    gStrings = fuzzvi::gDir + "/strings.txt";
+    gReport = fuzzvi::gDir + "/report.txt";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > fuzzvi::kMaxInput) return 0;
+    const int fd = open(gStrings.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW, 0600);
+    if (fd < 0) Fail("the strings file");
+    if (size && write(fd, data, size) != ssize_t(size)) Fail("the strings file");
+    close(fd);
+    fuzzvi::TestOne(gFixture.data(), gFixture.size(), Import);
+    Walk(data, size);
+    return 0;
+}
