@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,8 @@
 #include "objects/tabledata.h"
 #include "objects/vistrings.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "shell/visimport.h"
 #include "types/datamgr.h"
 #include "windows/fontmgr.h"
 #include "windows/textrec.h"
@@ -151,6 +155,31 @@ TEST_F(StoredPanel, TheRoadPanelReadsItsElementsInOrder) {
     EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), note, 1, nullptr)), "shown");
     EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), note, 0, nullptr)), "shown");
     EXPECT_EQ(LabelOf(FindPart(heap, level, kPartLabel, 0)), "Level");
+}
+
+// The same panel through the import of a strings file: a clean file
+// imports (0), a label that is not the control's stops it (42) with the
+// elements before it applied.
+TEST_F(StoredPanel, TheImportReachesEachObjectOnce) {
+    ASSERT_NO_FATAL_FAILURE(Load(QB_ROAD_VI, "road.vi"));
+    char dir[] = "/tmp/qbvishandlersXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/road.txt";
+    auto import = [&](const std::string &content) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "<VI syntaxVersion=1 name=\"road.vi\">\n<TITLE>Road</TITLE>\n<DESC></DESC>\n" << content;
+        FPath path = nullptr;
+        EXPECT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
+        const int32 result = ImportVIStrings(vi, path, 0, nullptr);
+        FDisposePath(path);
+        return result;
+    };
+    EXPECT_EQ(import(RoadText("", "<STRING>first</STRING>", "<PART ID=22 order=0>", "Pressure")), 42);
+    EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), Control(3), 1, nullptr)), "first");
+    EXPECT_EQ(import(RoadText("", "<STRING>second</STRING>", "<PART ID=22 order=0>", "Level")), 0);
+    EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), Control(3), 1, nullptr)), "second");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 // ---- The table VI ----
