@@ -1,6 +1,7 @@
 // The graph's reader of a VI-strings file: its plot and cursor names
 // ("PRIV" holding "PLOTS" and "CURSORS"). Reached through the edit hooks
 // from the graph's edit-selection method during an import.
+#include <cstring>
 #include <string>
 
 #include "graphs/graph.h"
@@ -31,53 +32,53 @@ void InvalidatePart(ObjHeap heap, int32 graph, int32 partID) {
     if (part && !ObjHidden(heap, part)) oInvalidate(heap, part, 0);
 }
 
-int32 ReadPlotNames(VISParseState *state, ObjHeap heap, int32 graph, bool *changed) {
-    if (int32 r = VISExpect(state, graph, kVISTokPlots, true)) return r;
+// Reads "PLOTS" or "CURSORS": one name per plot or cursor, each handed to
+// rename(i, text, &renamed); the part that shows the names is redrawn
+// after a change.
+template <typename Rename>
+int32 ReadNames(VISParseState *state, ObjHeap heap, int32 graph, int32 token, int32 count, int32 shownIn,
+                bool *changed, Rename rename) {
+    if (int32 r = VISExpect(state, graph, token, true)) return r;
     bool renamed = false;
-    const int32 r = VISReadStringList(state, graph, PlotsOf(heap, graph), [&](int32 i, const std::string &text) {
-        const UPtr slot = PlotNameSlot(heap, graph, i);
-        if (!slot) return int32(kVISErrMemory);
-        if (VISSameText(LoadHandleSlot(slot), text)) return int32(kVISOK);
-        if (VISStoreText(slot, text)) return int32(kVISErrMemory);
-        renamed = true;
-        return int32(kVISOK);
-    });
+    const int32 r = VISReadStringList(state, graph, count,
+                                      [&](int32 i, const std::string &text) { return rename(i, text, &renamed); });
     if (r) return r;
-    if (int32 e = VISExpect(state, graph, kVISTokPlots, false)) return e;
-    if (renamed) InvalidatePart(heap, graph, kPartLegend);
+    if (int32 e = VISExpect(state, graph, token, false)) return e;
+    if (renamed) InvalidatePart(heap, graph, shownIn);
     *changed |= renamed;
     return 0;
 }
 
-int32 ReadCursorNames(VISParseState *state, ObjHeap heap, int32 graph, bool *changed) {
-    if (int32 r = VISExpect(state, graph, kVISTokCursors, true)) return r;
-    bool renamed = false;
-    const int32 r = VISReadStringList(state, graph, GraphCursorsOf(heap, graph).count,
-                                      [&](int32 i, const std::string &text) {
-        UPtr rec = GraphCursorsOf(heap, graph).At(i);
-        if (!rec) return int32(kVISErrMemory);
-        UPtr slot = rec + CursorFieldOffset(kCrsName);
-        if (VISSameText(LoadHandleSlot(slot), text)) return int32(kVISOK);
-        uint32 flags = 0;
-        std::memcpy(&flags, rec + CursorFieldOffset(kCrsFlags), 4);
-        const bool shown = (flags & kCrsShowName) != 0;
-        if (shown) CursorChanged(heap, graph, rec, 0, kCrsShowName, 0, 1);
-        if (VISStoreText(slot, text)) return int32(kVISErrMemory);
-        rec = GraphCursorsOf(heap, graph).At(i);
-        if (shown && rec) {
-            const FontId font = GCGetFont(heap, graph);
-            ResizeCursorText(rec, font);
-            if (font) TDisposeFont(font);
-            CursorChanged(heap, graph, rec, 0, kCrsShowName, 0, 1);
-        }
-        renamed = true;
-        return int32(kVISOK);
-    });
-    if (r) return r;
-    if (int32 e = VISExpect(state, graph, kVISTokCursors, false)) return e;
-    if (renamed) InvalidatePart(heap, graph, kPartCursorPalette);
-    *changed |= renamed;
-    return 0;
+int32 RenamePlot(ObjHeap heap, int32 graph, int32 i, const std::string &text, bool *renamed) {
+    const UPtr slot = PlotNameSlot(heap, graph, i);
+    if (!slot) return kVISErrMemory;
+    if (VISSameText(LoadHandleSlot(slot), text)) return kVISOK;
+    if (VISStoreText(slot, text)) return kVISErrMemory;
+    *renamed = true;
+    return kVISOK;
+}
+
+// A cursor that shows its name is redrawn around the change, its label
+// sized to the new name in the graph's cursor font.
+int32 RenameCursor(ObjHeap heap, int32 graph, int32 i, const std::string &text, bool *renamed) {
+    UPtr rec = GraphCursorsOf(heap, graph).At(i);
+    if (!rec) return kVISErrMemory;
+    const UPtr slot = rec + CursorFieldOffset(kCrsName);
+    if (VISSameText(LoadHandleSlot(slot), text)) return kVISOK;
+    uint32 flags = 0;
+    std::memcpy(&flags, rec + CursorFieldOffset(kCrsFlags), 4);
+    const bool shown = (flags & kCrsShowName) != 0;
+    if (shown) CursorChanged(heap, graph, rec, 0, kCrsShowName, 0, 1);
+    if (VISStoreText(slot, text)) return kVISErrMemory;
+    rec = GraphCursorsOf(heap, graph).At(i);
+    if (shown && rec) {
+        const FontId font = GCGetFont(heap, graph);
+        ResizeCursorText(rec, font);
+        if (font) TDisposeFont(font);
+        CursorChanged(heap, graph, rec, 0, kCrsShowName, 0, 1);
+    }
+    *renamed = true;
+    return kVISOK;
 }
 
 }  // namespace
@@ -86,10 +87,22 @@ int32 VISWriteParseStdGraphPrivData(VISParseState *state, int32 message, ObjHeap
     if (!VISReads(state, message)) return 0;
     if (int32 r = VISExpect(state, graph, kVISTokPriv, true)) return r;
     bool changed = false;
-    if (PlotsOf(heap, graph) > 0)
-        if (int32 r = ReadPlotNames(state, heap, graph, &changed)) return r;
-    if (GraphCursorsOf(heap, graph).count > 0)
-        if (int32 r = ReadCursorNames(state, heap, graph, &changed)) return r;
+    const int32 plots = PlotsOf(heap, graph);
+    if (plots > 0) {
+        const int32 r = ReadNames(state, heap, graph, kVISTokPlots, plots, kPartLegend, &changed,
+                                  [&](int32 i, const std::string &text, bool *renamed) {
+                                      return RenamePlot(heap, graph, i, text, renamed);
+                                  });
+        if (r) return r;
+    }
+    const int32 cursors = GraphCursorsOf(heap, graph).count;
+    if (cursors > 0) {
+        const int32 r = ReadNames(state, heap, graph, kVISTokCursors, cursors, kPartCursorPalette, &changed,
+                                  [&](int32 i, const std::string &text, bool *renamed) {
+                                      return RenameCursor(heap, graph, i, text, renamed);
+                                  });
+        if (r) return r;
+    }
     if (int32 r = VISExpect(state, graph, kVISTokPriv, false)) return r;
     if (changed) VISDocMod(heap);
     return 0;

@@ -33,6 +33,7 @@
 #include "platform/qbrsrc.h"
 #include "platform/qbtime.h"
 #include "types/dataspace.h"
+#include "types/objlist.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
 #include "windows/windupdate.h"
@@ -119,6 +120,20 @@ protected:
         if (gAppFile != kNoRsrcFile) EXPECT_EQ(RCloseFile(gAppFile), mgNoErr);
         gAppFile = kNoRsrcFile;
         texttest::TextTest::TearDown();
+    }
+
+    // Lists the object on the panel root in front of the others; the root
+    // walks its objects from the back, so objects listed earlier come first.
+    void OnRoot(int32 object) {
+        int32 list = ObjAt<FrontPanelObj>(p.heap, p.root)->objects;
+        ASSERT_EQ(ObjListInsert(p.heap, &list, object, 0), mgNoErr);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = list;
+    }
+    // Lists the control's controller on the panel root; returns the control.
+    template <typename C>
+    C Listed(C c) {
+        OnRoot(c.dco);
+        return c;
     }
 
     // The numeric's status word says which of its range values are set.

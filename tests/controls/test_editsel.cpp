@@ -41,17 +41,6 @@ protected:
         ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({});
     }
 
-    // Lists the object on the panel root, in front of the others.
-    void OnRoot(int32 object) {
-        int32 list = ObjAt<FrontPanelObj>(p.heap, p.root)->objects;
-        ASSERT_EQ(ObjListInsert(p.heap, &list, object, 0), mgNoErr);
-        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = list;
-    }
-    template <typename C>
-    C Listed(C c) {
-        OnRoot(c.dco);
-        return c;
-    }
     void Select(int32 object) { ASSERT_EQ(AppendToSelection(p.heap, object), 0); }
 
     // The root's action down the path that ends at the root.

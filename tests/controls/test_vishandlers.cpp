@@ -40,18 +40,6 @@ protected:
         ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({});
     }
 
-    // Lists the object on the panel root behind the others: the root reads
-    // the objects in the order they were listed.
-    void OnRoot(int32 object) {
-        int32 list = ObjAt<FrontPanelObj>(p.heap, p.root)->objects;
-        ASSERT_EQ(ObjListInsert(p.heap, &list, object, 0), mgNoErr);
-        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = list;
-    }
-    template <typename C>
-    C Listed(C c) {
-        OnRoot(c.dco);
-        return c;
-    }
     void SetText(int32 label, const std::string &s) {
         ASSERT_EQ(TReplaceText(t->Record(label), s.data(), int32(s.size())), mgNoErr);
     }
@@ -66,6 +54,21 @@ protected:
 
     // Sends the import message to the root over the panel's "CONTENT".
     int32 Import(VISText &text) { return text.Send(p.heap, p.root); }
+    // Imports the text and checks the outcome: read to its end without an
+    // error, or the error recorded for the object (and, at >= 0, at that
+    // position) with the walk stopped.
+    void ExpectImport(const std::string &content, int32 error, int32 object, int32 at = -1) {
+        VISText text(content);
+        const int32 reply = Import(text);
+        EXPECT_EQ(text.status.errType, error);
+        EXPECT_EQ(reply & kError, error == kVISErrNone ? 0 : kError);
+        if (error == kVISErrNone) {
+            EXPECT_EQ(text.Rest(), "");
+            return;
+        }
+        EXPECT_EQ(text.status.errObject, object);
+        if (at >= 0) EXPECT_EQ(text.status.errPosition, at);
+    }
     static std::string Content(const std::string &objects) { return "<CONTENT>\n" + objects + "\n</CONTENT>"; }
 
     static void SetStrings(void *slot, const std::vector<std::string> &texts) {
@@ -133,17 +136,7 @@ TEST_F(VISHandlersTest, ControlTagsMustMatchTheirObjects) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        VISText text(c.text);
-        const int32 reply = Import(text);
-        EXPECT_EQ(text.status.errType, c.error);
-        if (c.error == kVISErrNone) {
-            EXPECT_EQ(reply & kError, 0);
-            EXPECT_EQ(text.Rest(), "");
-        } else {
-            EXPECT_EQ(reply & kError, kError);
-            EXPECT_EQ(text.status.errObject, c.object);
-            EXPECT_EQ(text.status.errPosition, c.at);
-        }
+        ExpectImport(c.text, c.error, c.object, c.at);
     }
     // Writing strings reads nothing and answers 0.
     VISText write(cases[0].text);
@@ -236,12 +229,9 @@ TEST_F(VISHandlersTest, ARingTakesAsManyItemsAsItHasAndAnEnumerationIgnoresThem)
         p.SetWord(texts, kMultiLabelCurrentAt, 1);
         std::string strings;
         for (const std::string &s : c.read) strings += "<STRING>" + s + "</STRING>";
-        VISText text(Content("<CONTROL ID=87><DESC></DESC><PARTS><PART ID=12 order=0><MLABEL><STRINGS>\n" + strings +
-                             "\n</STRINGS></MLABEL></PART></PARTS></CONTROL>"));
-        const int32 reply = Import(text);
-        EXPECT_EQ(text.status.errType, c.error);
-        EXPECT_EQ(reply & kError, c.error == kVISErrNone ? 0 : kError);
-        if (c.error != kVISErrNone) EXPECT_EQ(text.status.errObject, texts);
+        ExpectImport(Content("<CONTROL ID=87><DESC></DESC><PARTS><PART ID=12 order=0><MLABEL><STRINGS>\n" + strings +
+                             "\n</STRINGS></MLABEL></PART></PARTS></CONTROL>"),
+                     c.error, texts);
         EXPECT_EQ(Items(texts), c.after);
         if (!c.shown.empty()) EXPECT_EQ(t->TextOf(texts), c.shown);
     }
@@ -322,15 +312,7 @@ TEST_F(VISHandlersTest, AnArrayDefaultIsReadByItsType) {
         } else {
             TypedPanel::SetDoubles(Default(a, 4), {1, 2});
         }
-        VISText text(array(c.data));
-        const int32 reply = Import(text);
-        EXPECT_EQ(text.status.errType, c.error);
-        if (c.error == kVISErrNone) {
-            EXPECT_EQ(reply & kError, 0);
-            EXPECT_EQ(text.Rest(), "");
-        } else {
-            EXPECT_EQ(text.status.errObject, a.ddo);
-        }
+        ExpectImport(array(c.data), c.error, a.ddo);
         if (strings) EXPECT_EQ(Strings(Default(a, 4)), c.after);
         if (strings && c.error == kVISErrNone) EXPECT_EQ(Strings(t->Operand(a)), c.after);
     }
@@ -368,10 +350,7 @@ TEST_F(VISHandlersTest, ATableReadsHeadersCellFontsAndItsNonEmptyCells) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        VISText text(Content(head + headersRead + c.fonts + "</PRIV>" + cells));
-        const int32 reply = Import(text);
-        EXPECT_EQ(text.status.errType, c.error);
-        EXPECT_EQ(reply & kError, c.error == kVISErrNone ? 0 : kError);
+        ExpectImport(Content(head + headersRead + c.fonts + "</PRIV>" + cells), c.error, tb.c.ddo);
     }
     EXPECT_EQ(Strings(&Private(tb)->columnHeaders), (std::vector<std::string>{"A", "Beta", "C"}));
     EXPECT_EQ(EditCell(tb), (std::pair<int32, int32>{-1, 1}));

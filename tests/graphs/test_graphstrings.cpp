@@ -36,12 +36,7 @@ protected:
         GraphPanelTest::SetUp();
         ASSERT_EQ(SetNumPlots(p.heap, graph, 2, 2), mgNoErr);
         for (int32 k = 0; k < 2; k++) SetName(PlotName(k), "Old " + std::to_string(k));
-        ConstTDPtr td = nullptr;
-        UPtr slot = GetCursorArrayPtr(p.heap, &td, priv);
-        ASSERT_NE(slot, nullptr);
-        ASSERT_EQ(SetArraySizeFromTDPtr(ArrayElement(td), 1, slot, 1), mgNoErr);
-        const int32 one = 1;
-        std::memcpy(*LoadHandleSlot(GetCursorArrayPtr(p.heap, nullptr, priv)), &one, 4);
+        ASSERT_EQ(SetCursorCount(p.heap, priv, 1), mgNoErr);
         PutCursorField<uint32>(CursorRec(p.heap, priv, 0), kCrsFlags, kCrsShowName);
         SetName(CursorName(), "C1");
     }

@@ -40,6 +40,7 @@
 #include "types/tdtable.h"
 #include "tests/controls/propvalue.h"
 #include "tests/controls/typedpanel.h"
+#include "tests/graphs/cursorrecs.h"
 #include "tests/graphs/graphdata.h"
 #include "tests/graphs/linearscale.h"
 #include "tests/objects/panelbuild.h"
@@ -350,12 +351,7 @@ TEST_P(PlotPixels, ADraggedCursorLeavesNoTrail) {
     std::vector<double> sine;
     for (int32 i = 0; i < 100; i++) sine.push_back(50 + 40 * std::sin(i * 2 * M_PI / 100));
     TypedPanel::SetDoubles(t->Operand(control), sine);
-    ConstTDPtr td = nullptr;
-    UPtr slot = GetCursorArrayPtr(p.heap, &td, priv);
-    ASSERT_NE(slot, nullptr);
-    ASSERT_EQ(SetArraySizeFromTDPtr(ArrayElement(td), 1, slot, 1), mgNoErr);
-    const int32 one = 1;
-    std::memcpy(*LoadHandleSlot(GetCursorArrayPtr(p.heap, nullptr, priv)), &one, 4);
+    ASSERT_EQ(SetCursorCount(p.heap, priv, 1), mgNoErr);
     int32 count = 0;
     UPtr rec = GetFirstCursorPtr(p.heap, priv, &count);
     ASSERT_EQ(count, 1);

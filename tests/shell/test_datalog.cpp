@@ -61,6 +61,7 @@
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/shell/panelsenvironment.h"
 #include "tests/shell/scriptedfiledialog.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/fontfake.h"
@@ -71,27 +72,12 @@ namespace fs = std::filesystem;
 
 // The engine with the application resource file, the file refnums and the program's registrations of the
 // layers the datalog uses, once for the program.
-class DatalogEnvironment : public AppFileEnvironment {
+class DatalogEnvironment : public PanelsEnvironment {
 public:
-    DatalogEnvironment() : AppFileEnvironment(QB_APP_RESOURCE_FILE) {}
+    DatalogEnvironment() : PanelsEnvironment(QB_APP_RESOURCE_FILE) {}
     void SetUp() override {
-        AppFileEnvironment::SetUp();
+        PanelsEnvironment::SetUp();
         if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_EQ(InitFPMgr(), mgNoErr);
-        RTInstallTypesHooks();
-        // The panel's texts on the fake font server's metrics, its pictures,
-        // and the panel layers' registrations.
-        TInstallFontHooks();
-        DInitDraw();
-        ASSERT_EQ(TInitText(), mgNoErr);
-        fonts_ = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
-        XForgetScreenDPI();
-        ASSERT_EQ(TXInitFonts(), mgNoErr);
-        IInit(600);
-        ASSERT_EQ(InitFPImages(), mgNoErr);
-        WInstallLoaderHooks();
-        ObjInstallEngineServices();
-        CtlInstallServices();
         ShellInstallDatalogModes();
         ShellInstallDatalog();
         // The extensions the program's resource file registers.
@@ -104,19 +90,11 @@ public:
     void TearDown() override {
         FSetResExt(nullptr, nullptr);
         if (extensions_) AZDisposeHandle(extensions_);
-        UnInitFPImages();
-        IFinish();
-        TFinishText();
-        fonts_.reset();
-        XForgetScreenDPI();
-        DFinishDraw();
-        UnInitFPMgr();
-        AppFileEnvironment::TearDown();
+        PanelsEnvironment::TearDown();
     }
 
 private:
     UHandle extensions_ = nullptr;
-    std::unique_ptr<FontFake> fonts_;
 };
 [[maybe_unused]] ::testing::Environment *const gEnvironment =
     ::testing::AddGlobalTestEnvironment(new DatalogEnvironment);

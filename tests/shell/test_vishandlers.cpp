@@ -7,18 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "controls/ctlservices.h"
-#include "controls/fpimages.h"
 #include "exec/panelrecords.h"
 #include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
-#include "graphics/pens.h"
-#include "graphics/image.h"
 #include "graphs/graph.h"
 #include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
@@ -27,64 +25,35 @@
 #include "loader/loadprogress.h"
 #include "objects/editsel.h"
 #include "objects/fpobject.h"
-#include "objects/objservices.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/tabledata.h"
 #include "objects/vistrings.h"
 #include "platform/qbmemory.h"
-#include "runtime/fileref.h"
-#include "runtime/rtinstall.h"
+#include "platform/qbpath.h"
+#include "shell/visimport.h"
 #include "types/datamgr.h"
 #include "windows/fontmgr.h"
 #include "windows/textrec.h"
-#include "windows/textedit.h"
-#include "windows/winservices.h"
-#include "windows/wstartup.h"
 #include "tests/loader/enginetest.h"
 #include "tests/objects/vistext.h"
 #include "tests/platform/platformtest.h"
-#include "tests/windows/fontfake.h"
+#include "tests/shell/panelsenvironment.h"
 
 namespace {
 
-class PanelsEnvironment : public AppFileEnvironment {
+// The panels' layers with the graphs' registrations.
+class GraphPanelsEnvironment : public PanelsEnvironment {
 public:
-    PanelsEnvironment() : AppFileEnvironment(QB_APP_RESOURCE_FILE) {}
+    GraphPanelsEnvironment() : PanelsEnvironment(QB_APP_RESOURCE_FILE) {}
     void SetUp() override {
-        AppFileEnvironment::SetUp();
+        PanelsEnvironment::SetUp();
         if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_EQ(InitFPMgr(), mgNoErr);
-        RTInstallTypesHooks();
-        TInstallFontHooks();
-        DInitDraw();
-        ASSERT_EQ(TInitText(), mgNoErr);
-        fonts_ = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
-        XForgetScreenDPI();
-        ASSERT_EQ(TXInitFonts(), mgNoErr);
-        IInit(600);
-        ASSERT_EQ(InitFPImages(), mgNoErr);
-        WInstallLoaderHooks();
-        ObjInstallEngineServices();
-        CtlInstallServices();
         GraphInstallServices();
     }
-    void TearDown() override {
-        UnInitFPImages();
-        IFinish();
-        TFinishText();
-        fonts_.reset();
-        XForgetScreenDPI();
-        DFinishDraw();
-        UnInitFPMgr();
-        AppFileEnvironment::TearDown();
-    }
-
-private:
-    std::unique_ptr<FontFake> fonts_;
 };
 [[maybe_unused]] ::testing::Environment *const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new PanelsEnvironment);
+    ::testing::AddGlobalTestEnvironment(new GraphPanelsEnvironment);
 
 std::string SlotText(const void *slot) {
     auto h = reinterpret_cast<LStrHandle>(LoadHandleSlot(slot));
@@ -186,6 +155,31 @@ TEST_F(StoredPanel, TheRoadPanelReadsItsElementsInOrder) {
     EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), note, 1, nullptr)), "shown");
     EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), note, 0, nullptr)), "shown");
     EXPECT_EQ(LabelOf(FindPart(heap, level, kPartLabel, 0)), "Level");
+}
+
+// The same panel through the import of a strings file: a clean file
+// imports (0), a label that is not the control's stops it (42) with the
+// elements before it applied.
+TEST_F(StoredPanel, TheImportReachesEachObjectOnce) {
+    ASSERT_NO_FATAL_FAILURE(Load(QB_ROAD_VI, "road.vi"));
+    char dir[] = "/tmp/qbvishandlersXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/road.txt";
+    auto import = [&](const std::string &content) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "<VI syntaxVersion=1 name=\"road.vi\">\n<TITLE>Road</TITLE>\n<DESC></DESC>\n" << content;
+        FPath path = nullptr;
+        EXPECT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
+        const int32 result = ImportVIStrings(vi, path, 0, nullptr);
+        FDisposePath(path);
+        return result;
+    };
+    EXPECT_EQ(import(RoadText("", "<STRING>first</STRING>", "<PART ID=22 order=0>", "Pressure")), 42);
+    EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), Control(3), 1, nullptr)), "first");
+    EXPECT_EQ(import(RoadText("", "<STRING>second</STRING>", "<PART ID=22 order=0>", "Level")), 0);
+    EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), Control(3), 1, nullptr)), "second");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 // ---- The table VI ----
