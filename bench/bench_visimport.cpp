@@ -14,6 +14,7 @@
 
 #include "bench/benchpanel.h"
 #include "bench/benchstart.h"
+#include "bench/plainscan.h"
 #include "shell/visimport.h"
 
 namespace {
@@ -64,25 +65,7 @@ void BM_ImportReference(benchmark::State &state) {
     for (auto _ : state) {
         std::ifstream in(f.file, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const char *p = bytes.data(), *end = p + bytes.size();
-        int64 sum = 0;
-        std::string text;
-        while (p < end) {
-            if (*p == '<' && !(p + 1 < end && p[1] == '<')) {
-                const char *close = static_cast<const char *>(memchr(p, '>', size_t(end - p)));
-                if (!close) abort();
-                sum += close - p;
-                p = close + 1;
-                continue;
-            }
-            text.clear();
-            while (p < end && !(*p == '<' && !(p + 1 < end && p[1] == '<'))) {
-                if ((*p == '<' || *p == '>') && p + 1 < end && p[1] == *p) p++;
-                if (*p != '\n') text.push_back(*p);
-                p++;
-            }
-            sum += int64(text.size());
-        }
+        const int64 sum = benchscan::PlainScan(bytes);
         benchmark::DoNotOptimize(sum);
     }
 }

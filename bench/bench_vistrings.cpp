@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/benchstart.h"
+#include "bench/plainscan.h"
 #include "objects/vistrings.h"
 #include "platform/qbmemory.h"
 
@@ -77,25 +78,7 @@ void BM_ReadProject(benchmark::State &state) {
 void BM_ReadReference(benchmark::State &state) {
     const File &f = TheFile();
     for (auto _ : state) {
-        const char *p = f.text.data(), *end = p + f.text.size();
-        int64 sum = 0;
-        std::string text;
-        while (p < end) {
-            if (*p == '<' && !(p + 1 < end && p[1] == '<')) {
-                const char *close = static_cast<const char *>(memchr(p, '>', size_t(end - p)));
-                if (!close) abort();
-                sum += close - p;
-                p = close + 1;
-                continue;
-            }
-            text.clear();
-            while (p < end && !(*p == '<' && !(p + 1 < end && p[1] == '<'))) {
-                if ((*p == '<' || *p == '>') && p + 1 < end && p[1] == *p) p++;
-                if (*p != '\n') text.push_back(*p);
-                p++;
-            }
-            sum += int64(text.size());
-        }
+        const int64 sum = benchscan::PlainScan(f.text);
         benchmark::DoNotOptimize(sum);
     }
 }

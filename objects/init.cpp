@@ -69,7 +69,9 @@ void heapDocRect(ObjHeap heap, Rect *r) {
 
 QB_HOOK_DEFINE(ObjInitServices, ObjInit, QB_OBJ_INIT_SERVICES, obj_init_defaults)
 
-extern "C" uint8 gBuildDDONumTypeCode = 0;
+extern "C" {
+uint8 gBuildDDONumTypeCode = 0;
+}
 
 int32 SetDirIfMethod(ObjHeap heap, int32 object, int32 indicator) {
     if (!object || DPSlotHolds(ObjDpID(heap, object), kSlotSetDir) != kDPRoleMethod) return 0;

@@ -389,7 +389,7 @@ extern "C" int32 WBackgroundImportant(void) {
     return Urgency(ui);
 }
 
-extern "C" int32 AppEventProc(WEvent *event, intptr_t refCon) {
+extern "C" int32 AppEventProc(WEvent *event, intptr_t) {
     if (!event) return 0;
     switch (event->what) {
         case weKey:
