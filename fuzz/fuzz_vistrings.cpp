@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/ctlservices.h"
 #include "fuzz/fuzzviload.h"
-#include "loader/heapload.h"
+#include "graphs/graphservices.h"
 #include "objects/vistrings.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
@@ -117,10 +118,6 @@ void WriteFile(const std::string &name, const uint8_t *data, size_t size, const 
 }
 
 void Import(UHandle vi) {
-    // A VI loaded without its panel has it read from the run's VI file
-    // first; a panel the loader cannot read back is the loader's answer, not
-    // the import's (the road fixture's panel is refused on that route).
-    if (!VIGetPanelHeap(vi) && LoadFPHeap(vi) != mgNoErr) return;
     OwnedPath strings, report;
     if (FTextToPath(gStrings.data(), int32(gStrings.size()), &strings.p) != mgNoErr ||
         FTextToPath(gReport.data(), int32(gReport.size()), &report.p) != mgNoErr)
@@ -137,6 +134,10 @@ void Import(UHandle vi) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzvi::SetUp();
+    // The controls' and graphs' classes, so that the fixtures' panels load
+    // and read their strings through them as in the program.
+    CtlInstallServices();
+    GraphInstallServices();
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(QB_VISTRINGS_FIXTURES))
         if (entry.path().extension() == ".vi") names.push_back(entry.path().string());
