@@ -1,21 +1,26 @@
 // Fuzz target for VI-strings files: the input written as a strings file and
-// imported, alerts off, into a fixture VI (tests/shell/vis/plain.qbvi,
-// loaded from memory without and with its panel) with the report going to
-// the run's own folder; then the input walked by the reader element by
-// element. The import must answer one of its results and leave no handle
+// imported, alerts off, into each fixture VI (loaded from memory without and
+// with its panel) with the report going to the run's own folder; then the
+// input walked by the reader element by element. The fixture's bytes are
+// also the run's VI file, where an import into a VI loaded without its
+// panel finds the panel. The import must answer one of its results and leave no handle
 // behind; every read must keep the position inside the text and the line
 // count equal to the line feeds before the position.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "controls/ctlservices.h"
 #include "fuzz/fuzzviload.h"
+#include "graphs/graphservices.h"
 #include "objects/vistrings.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
@@ -23,7 +28,7 @@
 
 namespace {
 
-std::vector<uint8_t> gFixture;
+std::vector<std::vector<uint8_t>> gFixtures;
 std::string gStrings, gReport;
 
 void Fail(const char *what) {
@@ -105,13 +110,23 @@ void Walk(const uint8_t *data, size_t size) {
     AZDisposeHandle(reinterpret_cast<UHandle>(text));
 }
 
+void WriteFile(const std::string &name, const uint8_t *data, size_t size, const char *what) {
+    const int fd = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW, 0600);
+    if (fd < 0) Fail(what);
+    if (size && write(fd, data, size) != ssize_t(size)) Fail(what);
+    close(fd);
+}
+
 void Import(UHandle vi) {
     OwnedPath strings, report;
     if (FTextToPath(gStrings.data(), int32(gStrings.size()), &strings.p) != mgNoErr ||
         FTextToPath(gReport.data(), int32(gReport.size()), &report.p) != mgNoErr)
         Fail("the run's paths");
     const int32 result = ImportVIStrings(vi, strings.p, 0, report.p);
-    if (result != 0 && result != 42 && result != mgErrMemFull) Fail("the import answered another result");
+    if (result != 0 && result != 42 && result != mgErrMemFull) {
+        fprintf(stderr, "the import answered %d\n", int(result));
+        Fail("the import answered another result");
+    }
     unlink(gReport.c_str());
 }
 
@@ -119,9 +134,20 @@ void Import(UHandle vi) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzvi::SetUp();
-    std::ifstream in(QB_VISTRINGS_FIXTURE, std::ios::binary);
-    gFixture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (gFixture.empty()) Fail("the fixture VI");
+    // The controls' and graphs' classes, so that the fixtures' panels load
+    // and read their strings through them as in the program.
+    CtlInstallServices();
+    GraphInstallServices();
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(QB_VISTRINGS_FIXTURES))
+        if (entry.path().extension() == ".vi") names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        std::ifstream in(name, std::ios::binary);
+        gFixtures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (gFixtures.back().empty()) Fail("a fixture VI");
+    }
+    if (gFixtures.empty()) Fail("the fixture VIs");
     gStrings = fuzzvi::gDir + "/strings.txt";
     gReport = fuzzvi::gDir + "/report.txt";
     return 0;
@@ -129,11 +155,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > fuzzvi::kMaxInput) return 0;
-    const int fd = open(gStrings.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW, 0600);
-    if (fd < 0) Fail("the strings file");
-    if (size && write(fd, data, size) != ssize_t(size)) Fail("the strings file");
-    close(fd);
-    fuzzvi::TestOne(gFixture.data(), gFixture.size(), Import);
+    WriteFile(gStrings, data, size, "the strings file");
+    for (const std::vector<uint8_t> &fixture : gFixtures) {
+        WriteFile(fuzzvi::gFile, fixture.data(), fixture.size(), "the run's VI file");
+        fuzzvi::TestOne(fixture.data(), fixture.size(), Import);
+    }
     Walk(data, size);
     return 0;
 }
