@@ -1807,7 +1807,8 @@ protected:
 // The window's name becomes the title, and the free label and the string's
 // box, which showed two different texts before, show the same ink: "3.25"
 // drawn in the application font, as the string draws its value; the
-// numeric's label, which the file leaves as it is, stays as it was.
+// numeric's label, which the file leaves as it is, stays as it was. The
+// waits are long: a window's pixels take seconds to read back at 8 bits.
 TEST_P(StringsVI, AnImportedStringsFileShowsInTheTitleLabelAndDefault) {
     ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
     const int port = FreePort();
@@ -1839,7 +1840,7 @@ TEST_P(StringsVI, AnImportedStringsFileShowsInTheTitleLabelAndDefault) {
             label = LevelLabel(), greeting = FreeLabel(), hello = NoteValue();
             return !label.empty() && !greeting.empty() && !hello.empty();
         },
-        30000))
+        60000))
         << child_->Output();
     EXPECT_EQ(Title(w), "Strings.vi");
     EXPECT_NE(greeting, hello);
@@ -1859,7 +1860,7 @@ TEST_P(StringsVI, AnImportedStringsFileShowsInTheTitleLabelAndDefault) {
             return Title(w) == "Translated" && FreeLabel() != greeting && NoteValue() != hello &&
                    FreeLabel() == NoteValue();
         },
-        30000))
+        60000))
         << "title \"" << Title(w) << "\"\n"
         << child_->Output();
     EXPECT_EQ(Title(w), "Translated");
