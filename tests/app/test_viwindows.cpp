@@ -11,12 +11,17 @@
 // Counter.vi, whose subVI the user finds with the file dialog; NoCode.vi,
 // which has no code to run,
 // also when its run arrow is clicked; RunLog.vi, run from its tool bar,
-// logged to the file the user names and retrieved from its menu; and the
+// logged to the file the user names and retrieved from its menu; Strings.vi,
+// whose title and texts a VI-strings file replaces through the program's VI
+// server while its window shows; and the
 // sample application, built to run long enough to be watched and stopped.
 // Every VI window shows its tool bar's buttons.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1741,5 +1746,135 @@ TEST_P(PropSineVI, ThePropertyNodeRedrawsTheGraphInItsColoursAndLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PropSineVI, kEveryScreen, ScreenName);
+
+// ---- Strings.vi: texts replaced from a VI-strings file ----
+
+// A port of the loopback interface that was free a moment ago; 0 when none
+// could be had.
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr *>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+class StringsVI : public PanelPictureTest {
+protected:
+    // The black pixels of the panel rectangle [left, right) x [top,
+    // bottom), each as its offset from the top-left of their bounding box:
+    // the shape of a text drawn there, wherever it lies in the rectangle.
+    std::vector<std::pair<int, int>> InkIn(int left, int top, int right, int bottom) const {
+        Box box;
+        std::vector<std::pair<int, int>> ink;
+        // Only what the picture holds of the rectangle.
+        right = std::min(right, picture_.width - origin_.x), bottom = std::min(bottom, picture_.height - origin_.y);
+        if (!BoxOf(kBlack, left, top, right, bottom, &box)) return ink;
+        for (int v = box.top; v < box.bottom; v++)
+            for (int h = box.left; h < box.right; h++)
+                if (Is(h, v, kBlack)) ink.emplace_back(h - box.left, v - box.top);
+        return ink;
+    }
+    // The texts of the panel: the free label (top right), the numeric's
+    // label "Level" (above its housing) and the string's shown value (in
+    // its white box, which has no frame).
+    std::vector<std::pair<int, int>> FreeLabel() const { return InkIn(190, 0, 400, 30); }
+    std::vector<std::pair<int, int>> LevelLabel() const { return InkIn(10, 0, 120, 20); }
+    std::vector<std::pair<int, int>> NoteValue() const { return InkIn(20, 66, 180, 86); }
+    std::string Title(Window w) {
+        char *text = nullptr;
+        std::string title;
+        if (XFetchName(display(), w, &text) && text) {
+            title = text;
+            XFree(text);
+        }
+        return title;
+    }
+};
+
+// The program opens Strings.vi with its VI server on. A client of the
+// server (viclient.py, over the loopback interface) asks it to import a
+// strings file into the VI whose section gives the window the title
+// "Translated", the free label the text "3.25" in the application font (a
+// run without a font) and the string's default "3.25" in place of "hello".
+// The window's name becomes the title, and the free label and the string's
+// box, which showed two different texts before, show the same ink: "3.25"
+// drawn in the application font, as the string draws its value; the
+// numeric's label, which the file leaves as it is, stays as it was. The
+// waits are long: a window's pixels take seconds to read back at 8 bits.
+TEST_P(StringsVI, AnImportedStringsFileShowsInTheTitleLabelAndDefault) {
+    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+    const int port = FreePort();
+    ASSERT_NE(port, 0);
+    {
+        std::ofstream prefs(dir_ + "/prefs", std::ios::app);
+        prefs << "*server.tcp.enabled: True\n*server.tcp.port: " << port << "\n*server.vi.callsEnabled: True\n";
+    }
+    const std::string strings = dir_ + "/strings.txt";
+    std::ofstream(strings) << "<VI syntaxVersion=1 name=\"Strings.vi\">\n"
+                              "<TITLE>Translated</TITLE>\n"
+                              "<DESC></DESC>\n"
+                              "<CONTENT>\n"
+                              "<LABEL><STEXT>3.25</STEXT></LABEL>\n"
+                              "<CONTROL ID=81 name=\"Note\"><DESC></DESC>\n"
+                              "<PARTS>\n<PART ID=11 order=0><LABEL><STEXT>hello</STEXT></LABEL></PART>\n</PARTS>\n"
+                              "<DEFAULT><STRING>3.25</STRING></DEFAULT>\n</CONTROL>\n"
+                              "<CONTROL ID=80 name=\"Level\"><DESC></DESC><PARTS></PARTS></CONTROL>\n"
+                              "</CONTENT>\n</VI>\n";
+    Start(QB_PROGRAM, {QB_STRINGS_VI});
+    const Window w = WaitForWindow("Strings.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    std::vector<std::pair<int, int>> label, greeting, hello;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            picture_ = Take(w);
+            if (picture_.width == 0) return false;
+            origin_ = PanelOrigin(picture_);
+            label = LevelLabel(), greeting = FreeLabel(), hello = NoteValue();
+            return !label.empty() && !greeting.empty() && !hello.empty();
+        },
+        60000))
+        << child_->Output();
+    EXPECT_EQ(Title(w), "Strings.vi");
+    EXPECT_NE(greeting, hello);
+
+    Child client({QB_PYTHON, QB_VICLIENT, "--port", std::to_string(port), "import", "Strings.vi", strings},
+                 dir_ + "/client");
+    ASSERT_TRUE(client.Started());
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return client.Exited(&status); }, 90000)) << client.Output();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << client.Output() << child_->Output();
+
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            picture_ = Take(w);
+            if (picture_.width == 0) return false;
+            origin_ = PanelOrigin(picture_);
+            return Title(w) == "Translated" && FreeLabel() != greeting && NoteValue() != hello &&
+                   FreeLabel() == NoteValue();
+        },
+        60000))
+        << "title \"" << Title(w) << "\"\n"
+        << child_->Output();
+    EXPECT_EQ(Title(w), "Translated");
+    const std::vector<std::pair<int, int>> shown = NoteValue();
+    EXPECT_FALSE(shown.empty());
+    EXPECT_NE(shown, hello) << "the string's value";
+    EXPECT_NE(FreeLabel(), greeting) << "the free label";
+    EXPECT_EQ(FreeLabel(), shown) << "the free label and the string's value";
+    EXPECT_EQ(LevelLabel(), label) << "the numeric's label";
+
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StringsVI, kEveryScreen, ScreenName);
 
 }  // namespace

@@ -30,6 +30,9 @@ output). Scenarios:
     counter     opens Counter.vi, reads its Count, stops its run ("Abort
                 VI"), runs it again ("Run VI") and sees the count move
     print NAME  prints the whole panel of NAME ("Print Panel To Printer")
+    import NAME FILE
+                imports the VI-strings file FILE (an absolute path) into
+                NAME ("Import VI Strings"), once the program has opened it
 """
 import os
 import socket
@@ -342,6 +345,14 @@ def scenario_print(host, port, args):
     check(err == 0, "Print Panel To Printer: %d" % err)
 
 
+def scenario_import(host, port, args):
+    """Imports the strings file named by the second argument into the VI
+    named by the first ("Import VI Strings"), without alerts or report."""
+    c, ref = open_when_loaded(host, port, args[0].encode(), time.time() + 60)
+    err, _data = c.method(ref, 1001, [(1, 0, None), (0, 0, (vimsg.TD_PATH, args[1].encode()))])
+    check(err == 0, "Import VI Strings: %d" % err)
+
+
 def scenario_counter(host, port, _args):
     deadline = time.time() + 60
     c, ref = open_when_loaded(host, port, b"Counter.vi", deadline)
@@ -378,6 +389,7 @@ SCENARIOS = {
     "released": scenario_released,
     "counter": scenario_counter,
     "print": scenario_print,
+    "import": scenario_import,
 }
 
 

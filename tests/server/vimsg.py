@@ -27,6 +27,7 @@ TD_U32 = bytes.fromhex("00040007")
 TD_DBL = bytes.fromhex("0004000a")
 TD_BOOL = bytes.fromhex("00040021")
 TD_STRING = bytes.fromhex("00080030ffffffff")
+TD_PATH = bytes.fromhex("00080032ffffffff")
 # A one-dimensional array of int16: dimension count 1, size -1, element.
 TD_I16S = bytes.fromhex("000e0040" "0001" "ffffffff" "00040002")
 
@@ -52,7 +53,18 @@ def flatten(td, value):
         return bytes([1 if value else 0])
     if code == 0x30:
         return struct.pack(">i", len(value)) + value
+    if code == 0x32:
+        return flat_path(value)
     raise ValueError("no flattening for code 0x%02x" % code)
+
+
+def flat_path(text):
+    """An absolute path given as "/a/b/c" as its flattened record: "PTH0",
+    the block's length, then the block: int16 type 0 (absolute), int16
+    component count and each component as a Pascal string."""
+    parts = [c for c in text.split(b"/") if c]
+    block = struct.pack(">hh", 0, len(parts)) + b"".join(bytes([len(c)]) + c for c in parts)
+    return b"PTH0" + struct.pack(">i", len(block)) + block
 
 
 def unflatten(td, data):
