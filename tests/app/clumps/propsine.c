@@ -1,7 +1,7 @@
 /* Code of PropSine.vi (tests/app/vi/propsine.qbvi), made into a code block
  * by the clump-code tool; the VI runs in the user-interface system, as a
  * VI with a property node does. Each run writes SineWave.vi's sine to the
- * waveform graph (sinerows.h), then runs one property node on the graph
+ * waveform graph (tests/app/clumps/sinerows.h), then runs one property node on the graph
  * with the values of the field "props": it makes plot 0 the active plot,
  * writes that plot's line colour, the X and Y grid colours and the X
  * scale's range (minimum, maximum, increment). The node's block is built as
@@ -9,7 +9,7 @@
  * slot; "nodeResult" keeps what the routine answered. */
 #include "clump.h"
 #include "propsine_offsets.h"
-#include "sinerows.h"
+#include "tests/app/clumps/sinerows.h"
 
 /* The graph's property indices (past the 12 common ones): the active plot,
  * its line colour, the grid colours {X, Y} and the X scale's range; the sign

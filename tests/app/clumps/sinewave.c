@@ -1,9 +1,9 @@
 /* Code of SineWave.vi (tests/app/vi/sinewave.qbvi), made into a code block
  * by the clump-code tool: each run writes one period of a sine to the
- * waveform graph (sinerows.h). */
+ * waveform graph (tests/app/clumps/sinerows.h). */
 #include "clump.h"
 #include "sinewave_offsets.h"
-#include "sinerows.h"
+#include "tests/app/clumps/sinerows.h"
 
 /* The code entry: one run shows the sine and ends. */
 QBCodeAddr Start(QE *qe) {
