@@ -178,13 +178,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gQBFonts[1] = gMGConfigSettings.systemFont;
     gQBFonts[2] = gMGConfigSettings.dialogFont;
     gNumQBFonts = 3;
-    FPath app = nullptr;
-    const std::string appText = QB_APP_RESOURCE_FILE;
-    RsrcFileRefnum file = kNoRsrcFile;
-    FuzzRequire(FTextToPath(appText.data(), int32(appText.size()), &app), "the resource file's path");
-    FuzzRequire(ROpenFile(app, kRsrcOpenReadOnly, &file, nullptr, nullptr), "the application resource file");
-    FDisposePath(app);
-    gState[kAppStateResFile] = int32(file);
+    gState[kAppStateResFile] = int32(FuzzOpenResourceFile(QB_APP_RESOURCE_FILE));
     // The folders as start-up decides them, all in the run's own folder.
     gFolder = FuzzTempFolder("qbprefs");
     gPrefs = gFolder + "/prefs";

@@ -1,11 +1,13 @@
 // Fuzz target for VI-strings files: the input written as a strings file and
 // imported, alerts off, into each fixture VI (loaded from memory without and
-// with its panel) with the report going to the run's own folder; then the
-// input walked by the reader element by element. The fixture's bytes are
-// also the run's VI file, where an import into a VI loaded without its
-// panel finds the panel. The import must answer one of its results and leave no handle
-// behind; every read must keep the position inside the text and the line
-// count equal to the line feeds before the position.
+// with its panel; the panels hold numerics, a boolean, a string, free
+// labels, a table and a graph) with the report going to the run's own
+// folder; then the input walked by the reader element by element. The
+// fixture's bytes are also the run's VI file, where an import into a VI
+// loaded without its panel finds the panel. The import must answer one of
+// its results and leave no handle behind; every read must keep the position
+// inside the text and the line count equal to the line feeds before the
+// position.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,11 +21,17 @@
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "controls/fpimages.h"
+#include "exec/exechooks.h"
+#include "fuzz/fuzzsupport.h"
 #include "fuzz/fuzzviload.h"
+#include "graphics/image.h"
 #include "graphs/graphservices.h"
 #include "objects/vistrings.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
+#include "shell/appinit.h"
 #include "shell/visimport.h"
 
 namespace {
@@ -134,8 +142,21 @@ void Import(UHandle vi) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzvi::SetUp();
-    // The controls' and graphs' classes, so that the fixtures' panels load
-    // and read their strings through them as in the program.
+    // The application resource file, as the program's start-up opens it:
+    // the panels' built-in graphics and glyphs come from it. It lies
+    // outside the run's folder, so it opens through the plain file doors.
+    const FileSysTable runDoors = gFileSys;
+    gFileSys = kDefaultFileSys;
+    gState[kAppStateResFile] = int32(FuzzOpenResourceFile(QB_APP_RESOURCE_FILE));
+    gFileSys = runDoors;
+    EngineHooks hooks{};
+    hooks.appResFile = [] { return uint32(AppResFile()); };
+    EngineSetHooks(hooks);
+    // The built-in pictures and glyphs of the panels' housings, and the
+    // controls' and graphs' classes, so that the fixtures' panels load and
+    // read their strings through them as in the program.
+    if (!gImageTable) IInit(600);
+    FuzzRequire(InitFPImages(), "the built-in images");
     CtlInstallServices();
     GraphInstallServices();
     std::vector<std::string> names;

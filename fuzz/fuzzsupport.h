@@ -14,6 +14,7 @@
 
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbstartup.h"
 #include "types/tdcheck.h"
@@ -73,6 +74,18 @@ inline RsrcFileRefnum FuzzOpenImage(const uint8_t *data, size_t size) {
         return kNoRsrcFile;
     }
     return ref;
+}
+
+// Opens the resource file at the absolute path text read-only, as the
+// program's start-up opens its application resource file; a failure ends
+// the run. Returns the open file, which stays open for the run.
+inline RsrcFileRefnum FuzzOpenResourceFile(const std::string &text) {
+    FPath path = nullptr;
+    RsrcFileRefnum file = kNoRsrcFile;
+    FuzzRequire(FTextToPath(text.data(), int32(text.size()), &path), "the resource file's path");
+    FuzzRequire(ROpenFile(path, kRsrcOpenReadOnly, &file, nullptr, nullptr), "the application resource file");
+    FDisposePath(path);
+    return file;
 }
 
 // a times b for a and b from 0 to cap, saturated at cap without overflowing.

@@ -3,8 +3,8 @@
 // description) by syntax version and VI kind, errors located in the report
 // with their line and context, warnings counted, a running VI left alone,
 // no report over the strings file, and the import as a VI transaction. The
-// VIs have empty panels (tests/shell/vis/plain.qbvi as a standard and a
-// global VI).
+// VIs have empty panels (tests/shell/vis/plain.qbvi as a standard, a
+// global and a control VI).
 #include "tests/graphics/xtest.h"
 #include "tests/shell/alertanswer.h"
 #include "tests/shell/apptest.h"
@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -94,15 +95,25 @@ protected:
     }
 
     // Opens a VI of the tests' folder (without a window); closed at the
-    // end of the program's body by Close.
+    // end of the program's body by Close. A control VI is no top-level VI,
+    // so it loads by name as a panel's control would.
     UHandle Open(const char *name) {
         const std::string file = std::string(QB_VIS_FOLDER) + "/" + name;
         FPath path = nullptr;
         EXPECT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
         UHandle vi = nullptr;
-        EXPECT_EQ(OpenInstrument(path, &vi, 0), 0);
+        if (std::string(name) == kControlVI) {
+            uint8 pname[256] = {uint8(strlen(name))};
+            memcpy(pname + 1, name, pname[0]);
+            EXPECT_TRUE(GetInstHandle(pname, path, &vi, 0));
+            FDisposePath(path);
+            EXPECT_EQ(VIGetKind(vi), kVIKindCustomControl);
+        } else {
+            EXPECT_EQ(OpenInstrument(path, &vi, 0), 0);
+        }
         return vi;
     }
+    static constexpr const char *kControlVI = "Control.vi";
     static void Close(UHandle vi) {
         CloseInstrument(vi, 0, 0, 0);
         PurgeTestSet(0);
@@ -175,6 +186,18 @@ TEST_F(VIStringsImport, VILevelElementsBySyntaxVersionAndKind) {
          "<DESC>D</DESC>",
          2, 42, {"G", "Old description", "(none)", "(none)", kOldMenu, kRTMenuCustom},
          "Unexpected tag at line 1, near \"<RTM_PATH type=\"default\"></RTM_PATH><DESC>D</DESC>\n</VI>\n\"\n"},
+        {"a control VI has no menu", "Control.vi",
+         "<TITLE>C</TITLE>\n<HELP_PATH><PATH>c.txt</PATH></HELP_PATH><HELP_TAG>c</HELP_TAG>\n<DESC>Its<CR>use</DESC>"
+         "<CONTENT></CONTENT>",
+         2, 0, {"C", "Its\ruse", "/c.txt", "c", kOldMenu, kRTMenuCustom}, ""},
+        {"a control VI without a title", "Control.vi",
+         "<TITLE><NO_TITLE name=\"Control.vi\"></TITLE><DESC></DESC><CONTENT></CONTENT>", 1, 0,
+         {"(none)", "", "(none)", "(none)", kOldMenu, kRTMenuCustom}, ""},
+        {"a menu in a control VI's section", "Control.vi",
+         "<TITLE>C</TITLE><HELP_PATH></HELP_PATH><HELP_TAG></HELP_TAG><RTM_PATH type=\"minimal\"></RTM_PATH>"
+         "<DESC>D</DESC>",
+         2, 42, {"C", "Old description", "(none)", "(none)", kOldMenu, kRTMenuCustom},
+         "Unexpected tag at line 1, near \"<RTM_PATH type=\"minimal\"></RTM_PATH><DESC>D</DESC>\n</VI>\n\"\n"},
         {"help in a version 1 section", "Plain.vi",
          "<TITLE>T</TITLE>\n<HELP_PATH></HELP_PATH>\n<DESC>D</DESC>", 1, 42,
          {"T", "Old description", "(none)", "(none)", kOldMenu, kRTMenuCustom},
