@@ -1367,7 +1367,7 @@ int32 DrawIntensityChart(Drawing &d) {
         } else {
             if (strip && d.scrollPixels) firstCol--;
             const float64 v = std::floor(ValueOfPixel(sx, PixelOfIndex(sx, firstCol)));
-            if (std::isfinite(v)) firstCol = std::max(L, std::min(firstCol, int32(v)));
+            if (std::isfinite(v)) firstCol = std::max(L, std::min(firstCol, int32(std::clamp(v, -2e9, 2e9))));
         }
         firstCol = std::max(firstCol, h.total - capacity);
         Rect D{};
