@@ -17,6 +17,7 @@
 #include "graphics/pens.h"
 #include "objects/bounds.h"
 #include "objects/objmenu.h"
+#include "objects/objpath.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
@@ -850,7 +851,9 @@ int32 PrepareColorMenu(DColor fore, DColor back, uint32 flags, int32 depth, Colo
 
 int32 PopupColorPrepare(ObjHeap heap, PathSeg *path, ActionRec *block, ColorMenuRefcon *refcon) {
     refcon->heap = heap;
-    refcon->path = path;
+    // The colour actions go from the panel root down the whole path, also
+    // when the caller holds only its own segment of it.
+    refcon->path = PathStartOf(path);
     refcon->block = block;
     return PrepareColorMenu(block->color.fore, block->color.back, block->color.flags, block->color.depth, PopupColorApply,
                             refcon);

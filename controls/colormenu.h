@@ -102,8 +102,9 @@ void DisposeColorMenu(void);
 // and 8 become 8 above 7, else 1); the menu is sized again when next shown.
 // Returns: 0.
 int32 PrepareColorMenu(DColor fore, DColor back, uint32 flags, int32 depth, ColorMenuProc callback, void *refcon);
-// Fills refcon with heap, path and block and prepares the menu with the
-// block's colours and flags and PopupColorApply.
+// Fills refcon with heap, the start of the path that path lies on
+// (PathStartOf: the actions go from the panel root) and block, and prepares
+// the menu with the block's colours and flags and PopupColorApply.
 int32 PopupColorPrepare(ObjHeap heap, PathSeg *path, ActionRec *block, ColorMenuRefcon *refcon);
 // The whole pop-up for an object: prepares, places the menu above the click
 // (below it near the screen's top), tracks it and finishes.

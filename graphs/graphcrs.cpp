@@ -1496,9 +1496,8 @@ int32 StyleMenu(ObjHeap heap, int32 graph, PathSeg *seg, PathSeg *own, int32 cel
     request.partID = kPartCursorPalette;
     request.color.fore = DColor(colour);
     request.color.flags = kCursorColourFlags;
-    // The colour actions go from the panel root down the whole path.
     ColorMenuRefcon refcon{};
-    PopupColorPrepare(heap, PathStartOf(seg), &request, &refcon);
+    PopupColorPrepare(heap, seg, &request, &refcon);
     int32 menuId = 0, item = 0;
     const Rect anchor{click.v, click.h, click.v, click.h};
     gObjMenuHooks.trackPopUp(menu, &anchor, &menuId, &item, 0);

@@ -604,9 +604,8 @@ int32 LegendMenu(ObjHeap heap, int32 graph, PanelEvent *ev, PathSeg *seg, Action
     rec->color.fore = DColor(Field32(plot, kPlotLineColor));
     rec->color.back = DColor(Field32(plot, kPlotFillColor));
     rec->color.flags = kPlotColourFlags;
-    // The colour actions go from the panel root down the whole path.
     ColorMenuRefcon refcon{};
-    PopupColorPrepare(heap, PathStartOf(seg), rec, &refcon);
+    PopupColorPrepare(heap, seg, rec, &refcon);
     int32 menuID = 0, item = 0;
     MTrackPopUp(plotMenu, ev->where, &menuID, &item, 0, 0, 0);
     const int32 chosenMenu = menuID, chosenItem = item;
