@@ -967,7 +967,11 @@ TEST_F(MenuBarVI, OperateRunRunsAnIdleVI) {
         [&] {
             p = Take(w);
             bar = ToolBarTop(p);
-            return bar > 0 && p.Count(kWhite) > 200 * 150;
+            if (bar <= 0 || p.Count(kWhite) <= 200 * 150) return false;
+            // The menu bar may be drawn after the panel: its bottom line too.
+            for (int x = 0; x < 200; x++)
+                if (!Near(p.At(x, bar - 1), kBlack)) return false;
+            return true;
         },
         30000))
         << child_->Output();
