@@ -144,6 +144,13 @@ std::string WithoutTime(const std::string &report) {
                               "\n<time>\n");
 }
 
+std::string Repeat(const std::string &s, int n) {
+    std::string out;
+    out.reserve(s.size() * size_t(n));
+    while (n-- > 0) out += s;
+    return out;
+}
+
 const std::string kRule = "############################################\n";
 
 TEST_F(VIStringsImport, VILevelElementsBySyntaxVersionAndKind) {
@@ -208,6 +215,21 @@ TEST_F(VIStringsImport, VILevelElementsBySyntaxVersionAndKind) {
         {"a title without its end tag", "Plain.vi", "<TITLE>T<DESC>D</DESC>", 1, 42,
          {"T", "Old description", "(none)", "(none)", kOldMenu, kRTMenuCustom},
          "Unexpected tag at line 1, near \"<DESC>D</DESC>\n</VI>\n\"\n"},
+        // Files that are anyone's text: each stops at its line with what
+        // came before it applied.
+        {"controls nested 100,000 deep", "Plain.vi",
+         "<TITLE>Deep</TITLE>\n<DESC>D</DESC>\n<CONTENT>" + Repeat("<CONTROL ID=80 name=\"x\">", 100000), 1, 42,
+         {"Deep", "D", "(none)", "(none)", kOldMenu, kRTMenuCustom},
+         "Front Panel: Unexpected tag at line 3, near \"<CONTROL ID=80 name=\"x\"><CONTROL ID=80 name=\"x\"><CONTROL "
+         "ID=\"\n"},
+        {"a title of 1 MiB", "Plain.vi", "<TITLE>" + std::string(1 << 20, 't') + "</TITLE><DESC>D</DESC><CONTENT></CONTENT>",
+         1, 0, {std::string(255, 't'), "D", "(none)", "(none)", kOldMenu, kRTMenuCustom}, ""},
+        {"a description of 1 MiB without its end tag", "Plain.vi", "<TITLE>T</TITLE>\n<DESC>" + std::string(1 << 20, 'd'),
+         1, 42, {"T", "Old description", "(none)", "(none)", kOldMenu, kRTMenuCustom},
+         "Unexpected tag at line 3, near \"</VI>\n\"\n"},
+        {"a quote that the tag's end cuts short", "Plain.vi", "<TITLE><NO_TITLE name=\"x></TITLE><DESC>D</DESC>", 1, 42,
+         {"Old title", "Old description", "(none)", "(none)", kOldMenu, kRTMenuCustom},
+         "Syntax error at line 1, near \"></TITLE><DESC>D</DESC>\n</VI>\n\"\n"},
         {"a bad menu type", "Plain.vi",
          "<TITLE>T</TITLE><HELP_PATH></HELP_PATH><HELP_TAG></HELP_TAG><RTM_PATH type=\"big\"></RTM_PATH>", 2, 42,
          {"T", "Old description", "(none)", "(none)", kOldMenu, kRTMenuCustom},
