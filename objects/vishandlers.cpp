@@ -115,8 +115,7 @@ struct Run {
 };
 
 void ReleaseRuns(std::vector<Run> &runs) {
-    for (const Run &r : runs)
-        if (r.font) TDisposeFont(r.font);
+    for (const Run &r : runs) VISDisposeFont(r.font);
     runs.clear();
 }
 
@@ -394,8 +393,8 @@ int32 VISWriteParseMultiLabelStrings(VISParseState *state, int32 message, ObjHea
             TSelectText(t, 0, 0);
             changed = true;
         }
-        if (shown) TDisposeFont(shown);
-        if (wanted) TDisposeFont(wanted);
+        VISDisposeFont(shown);
+        VISDisposeFont(wanted);
     }
     // The items up to the end of "STRINGS".
     const int32 listAt = VISElementAt(state);

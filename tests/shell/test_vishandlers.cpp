@@ -3,7 +3,7 @@
 // reader's state, over the road VI (numerics, a Boolean with its text, a
 // string), the table VI and the cursor VI (a graph with two plots and a
 // cursor), each loaded with its panel through the program's own loader and
-// class registrations.
+// class registrations, its texts on the fake font server's harness fonts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -62,6 +62,13 @@ std::string SlotText(const void *slot) {
 void PutSlotText(void *slot, const std::string &s) {
     ASSERT_EQ(LStrResize(slot, int32(s.size())), mgNoErr);
     std::memcpy((*reinterpret_cast<LStrHandle>(LoadHandleSlot(slot)))->str, s.data(), s.size());
+}
+
+// The reference count of every slot of the font table (-1 for a free one).
+std::vector<int32> FontReferences() {
+    std::vector<int32> out;
+    for (FontId i = 0; i < gFcnt; i++) out.push_back(TFontEntry(i) ? TFontEntry(i)->refCount : -1);
+    return out;
 }
 
 class StoredPanel : public ::testing::Test {
@@ -217,7 +224,17 @@ TEST_F(StoredPanel, TheGraphReadsItsPlotAndCursorNames) {
     const int32 graph = Control(0);
     VISText text("<CONTENT>\n<CONTROL ID=94><DESC></DESC><PARTS></PARTS>\n<PRIV><PLOTS><STRING>Sinus</STRING>"
                  "<STRING>Fill</STRING></PLOTS><CURSORS><STRING>Peak</STRING></CURSORS></PRIV>\n</CONTROL>\n</CONTENT>");
+    // The cursor shows its name, so that the new one is measured in the
+    // graph's cursor font; the measuring keeps no reference of it.
+    UPtr cursor = GraphCursorsOf(heap, graph).At(0);
+    ASSERT_NE(cursor, nullptr);
+    uint32 flags = 0;
+    std::memcpy(&flags, cursor + CursorFieldOffset(kCrsFlags), 4);
+    flags |= kCrsShowName;
+    std::memcpy(cursor + CursorFieldOffset(kCrsFlags), &flags, 4);
+    const std::vector<int32> references = FontReferences();
     EXPECT_EQ(Import(text) & kReplyWalkError, 0);
+    EXPECT_EQ(FontReferences(), references);
     EXPECT_EQ(text.status.errType, kVISErrNone) << text.Rest();
     EXPECT_EQ(text.Rest(), "");
     EXPECT_EQ(SlotText(PlotArrayRecord(GraphPlotArray(heap, graph), 0) + PlotFieldOffset(kPlotName)), "Sinus");
