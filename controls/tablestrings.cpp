@@ -78,7 +78,7 @@ int32 ReadCellFonts(VISParseState *state, ObjHeap heap, int32 table, bool *chang
         const FontId wanted = VISNewFont(&font);
         const bool sameColour = (entry.setMask & kCellTextColor) && entry.textColor == uint32(font.color);
         if (wanted == TableFontAt(heap, table, entry.font) && sameColour) {
-            if (wanted) TDisposeFont(wanted);
+            VISDisposeFont(wanted);
             continue;
         }
         // The entry's slot of the font list takes the new font.
@@ -86,13 +86,13 @@ int32 ReadCellFonts(VISParseState *state, ObjHeap heap, int32 table, bool *chang
         const int32 size = fonts ? AZGetHandleSize(fonts) : 0;
         const int32 nFonts = size >= 4 ? std::clamp<int32>(*reinterpret_cast<const be32 *>(*fonts), 0, (size - 4) / 4) : 0;
         if (entry.font < 0 || entry.font >= nFonts) {
-            if (wanted) TDisposeFont(wanted);
+            VISDisposeFont(wanted);
             return VISFail(state, kVISErrMemory, table, at);
         }
         be32 &slot = reinterpret_cast<be32 *>(*fonts + 4)[entry.font];
         const FontId old = FontId(int32(slot));
         slot = wanted;
-        if (old) TDisposeFont(old);
+        VISDisposeFont(old);
         pd = TablePrivateOf(heap, table);
         list = pd ? TableCellList(pd, &count) : nullptr;
         if (list && i < count) {

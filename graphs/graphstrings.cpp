@@ -74,7 +74,7 @@ int32 RenameCursor(ObjHeap heap, int32 graph, int32 i, const std::string &text, 
     if (shown && rec) {
         const FontId font = GCGetFont(heap, graph);
         ResizeCursorText(rec, font);
-        if (font) TDisposeFont(font);
+        VISDisposeFont(font);
         CursorChanged(heap, graph, rec, 0, kCrsShowName, 0, 1);
     }
     *renamed = true;

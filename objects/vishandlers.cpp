@@ -115,8 +115,7 @@ struct Run {
 };
 
 void ReleaseRuns(std::vector<Run> &runs) {
-    for (const Run &r : runs)
-        if (r.font) TDisposeFont(r.font);
+    for (const Run &r : runs) VISDisposeFont(r.font);
     runs.clear();
 }
 
@@ -135,6 +134,30 @@ bool SameRuns(TH t, const std::string &text, const std::vector<Run> &runs) {
     return true;
 }
 
+// Makes the runs as read into the runs a text record holds, so that they
+// can be compared with the label's and set on it: neighbours in one font
+// and colour are one run, and a run without text is dropped (it would set
+// the font of the text around it), except that an empty text keeps its
+// last run as its font. The fonts of the runs given up are released.
+void JoinRuns(std::vector<Run> *runs) {
+    const bool emptyText = runs->back().end == 0;
+    std::vector<Run> kept;
+    for (const Run &r : *runs) {
+        if (emptyText && !kept.empty()) {
+            VISDisposeFont(kept.back().font);
+            kept.back() = r;
+        } else if (!kept.empty() && kept.back().font == r.font && kept.back().colour == r.colour) {
+            kept.back().end = r.end;
+            VISDisposeFont(r.font);
+        } else if (r.start == r.end && !emptyText) {
+            VISDisposeFont(r.font);
+        } else {
+            kept.push_back(r);
+        }
+    }
+    *runs = std::move(kept);
+}
+
 // Reads the runs of "STEXT" up to its end tag: an optional "FONT" before
 // the first text, one before every further text.
 int32 ReadRuns(VISParseState *state, int32 label, std::string *text, std::vector<Run> *runs) {
@@ -143,7 +166,10 @@ int32 ReadRuns(VISParseState *state, int32 label, std::string *text, std::vector
     for (bool first = true;; first = false) {
         int32 token = -1;
         if (int32 r = Peek(state, label, !first, &token)) return r;
-        if (!first && token == -2 - kVISTokSText) return 0;
+        if (!first && token == -2 - kVISTokSText) {
+            JoinRuns(runs);
+            return 0;
+        }
         if (token == kVISTokFont) {
             const int32 at = VISElementAt(state);
             if (int32 err = VISReadFontTag(state, &font, label)) return VISFail(state, err, label, at);
@@ -394,8 +420,8 @@ int32 VISWriteParseMultiLabelStrings(VISParseState *state, int32 message, ObjHea
             TSelectText(t, 0, 0);
             changed = true;
         }
-        if (shown) TDisposeFont(shown);
-        if (wanted) TDisposeFont(wanted);
+        VISDisposeFont(shown);
+        VISDisposeFont(wanted);
     }
     // The items up to the end of "STRINGS".
     const int32 listAt = VISElementAt(state);

@@ -653,6 +653,10 @@ int32 VISReadOptionalFontTag(VISParseState *state, VISFont *font, int32 object, 
 
 FontId VISNewFont(const VISFont *font) { return TNewFont(font->name, font->size, font->style, font->weight); }
 
+void VISDisposeFont(FontId font) {
+    if (TFontValid(font)) TDisposeFont(font);
+}
+
 int32 VISFindSection(VISParseState *state, const std::string &viName) {
     Bytes b(state);
     VISStatus *keep = state->status;

@@ -310,8 +310,12 @@ int32 VISReadFontTag(VISParseState *state, VISFont *font, int32 object);
 // Reads a "FONT" tag when the next tag (after blanks and line ends) is
 // one; *read says whether it was there.
 int32 VISReadOptionalFontTag(VISParseState *state, VISFont *font, int32 object, bool *read);
-// A font number for font (one reference; TDisposeFont releases it).
+// A font number for font (one reference; VISDisposeFont releases it).
 FontId VISNewFont(const VISFont *font);
+// Releases one reference of a font number as VISNewFont or TGetFont give
+// it: the application font (number 0) as any other, nothing for an invalid
+// number (a request that failed).
+void VISDisposeFont(FontId font);
 
 // ---- Sections ----
 

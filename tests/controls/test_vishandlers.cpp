@@ -350,10 +350,15 @@ TEST_F(VISHandlersTest, ATableReadsHeadersCellFontsAndItsNonEmptyCells) {
         {"another cell's entry", "<CELL_FONTS>[1 1]</CELL_FONTS>", kVISErrCellFont},
         {"a blank before the entry", "<CELL_FONTS> [0 1]</CELL_FONTS>", kVISErrSyntax},
         {"the entry in green", "<CELL_FONTS>[0 1]<FONT color=00FF00></CELL_FONTS>", kVISErrNone},
+        {"the same again", "<CELL_FONTS>[0 1]<FONT color=00FF00></CELL_FONTS>", kVISErrNone},
     };
+    // The font list's one reference to the application font is all the
+    // reads leave of theirs, whether the entry's font was replaced or kept.
+    const int32 references = TFontEntry(app_)->refCount;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ExpectImport(Content(head + headersRead + c.fonts + "</PRIV>" + cells), c.error, tb.c.ddo);
+        EXPECT_EQ(TFontEntry(app_)->refCount, references);
     }
     EXPECT_EQ(Strings(&Private(tb)->columnHeaders), (std::vector<std::string>{"A", "Beta", "C"}));
     EXPECT_EQ(EditCell(tb), (std::pair<int32, int32>{-1, 1}));

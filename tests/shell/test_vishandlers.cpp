@@ -1,15 +1,18 @@
 // Stored panels reading their own elements of a VI-strings file: the
 // import message (53) sent to the root of a loaded VI's panel with a
 // reader's state, over the road VI (numerics, a Boolean with its text, a
-// string), the table VI and the cursor VI (a graph with two plots and a
-// cursor), each loaded with its panel through the program's own loader and
-// class registrations.
+// string whose shown text takes runs in several fonts), the table VI and the
+// cursor VI (a graph with two plots and a cursor), each loaded with its
+// panel through the program's own loader and class registrations, its texts
+// on the fake font server's harness fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "types/datamgr.h"
 #include "windows/fontmgr.h"
 #include "windows/textrec.h"
+#include "windows/textruns.h"
 #include "tests/loader/enginetest.h"
 #include "tests/objects/vistext.h"
 #include "tests/platform/platformtest.h"
@@ -62,6 +66,13 @@ std::string SlotText(const void *slot) {
 void PutSlotText(void *slot, const std::string &s) {
     ASSERT_EQ(LStrResize(slot, int32(s.size())), mgNoErr);
     std::memcpy((*reinterpret_cast<LStrHandle>(LoadHandleSlot(slot)))->str, s.data(), s.size());
+}
+
+// The reference count of every slot of the font table (-1 for a free one).
+std::vector<int32> FontReferences() {
+    std::vector<int32> out;
+    for (FontId i = 0; i < gFcnt; i++) out.push_back(TFontEntry(i) ? TFontEntry(i)->refCount : -1);
+    return out;
 }
 
 class StoredPanel : public ::testing::Test {
@@ -182,6 +193,198 @@ TEST_F(StoredPanel, TheImportReachesEachObjectOnce) {
     std::filesystem::remove_all(dir, ec);
 }
 
+// ---- A label in several fonts ----
+
+// One font run of a text record: its range, the font's name as asked for
+// ("0", "1", "2" for the application, system and dialog fonts, else a
+// family of the server), the family the server gave, size, style, weight
+// and colour.
+struct RunFacts {
+    int32 start, end;
+    std::string name, family;
+    int32 size, style, weight;
+    DColor colour;
+    bool operator==(const RunFacts &) const = default;
+};
+void PrintTo(const RunFacts &r, std::ostream *os) {
+    *os << "[" << r.start << "," << r.end << ") " << r.name << "/" << r.family << " " << r.size << " style " << r.style
+        << " weight " << r.weight << " colour " << std::hex << r.colour << std::dec;
+}
+
+std::string PText(const uint8 *p) { return std::string(reinterpret_cast<const char *>(p + 1), p[0]); }
+
+std::vector<RunFacts> RunsOf(TH t) {
+    std::vector<RunFacts> out;
+    const int32 n = std::max<int32>(1, TGetNumFonts(t));
+    for (int32 i = 0; i < n; i++) {
+        FontId font = -1;
+        DColor colour = 0;
+        int32 start = 0, end = 0;
+        TGetIthFontRun(t, i, &font, &colour, &start, &end);
+        uint8 name[256] = {0}, family[256] = {0};
+        int16 size = 0, style = 0, weight = 0;
+        TGetFontInfo(font, name, &size, &style, &weight);
+        TGetRealFontName(font, family);
+        out.push_back(RunFacts{start, end, PText(name), PText(family), size, style, weight, colour});
+    }
+    return out;
+}
+
+// The road panel with the runs as the shown text of Note (its part 11, the
+// first object read).
+std::string RoadRuns(const std::string &runs) {
+    return RoadText(runs, "<STRING>hello</STRING>", "<PART ID=22 order=0>", "Level");
+}
+
+// The road VI with Note's shown text in the runs of a first import, which
+// also gives the other objects' texts their fonts.
+class RoadLabel : public StoredPanel {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Load(QB_ROAD_VI, "road.vi"));
+        shown = FindPart(heap, Control(3), kPartText, 0);
+        t = LabelText(heap, shown);
+        ASSERT_NE(t, nullptr);
+        VISText first(RoadRuns(R"(Temp<FONT name="adobe-courier" size=14>C)"));
+        Import(first);
+        ASSERT_EQ(first.status.errType, kVISErrNone);
+    }
+    int32 shown = 0;
+    TH t = nullptr;
+};
+
+// Each file's runs are taken by Note's shown text with their fonts resolved
+// on the harness fonts (Helvetica 10 the application font); each tag changes
+// only what it names. A second import of the same file changes nothing and
+// takes no font reference, and a file whose runs differ from the shown ones
+// in one run's colour or size alone changes it. Runs that a text record
+// cannot hold apart are taken as one: neighbours in one font and colour,
+// and a tag with no text after it (it would set the font of the text around
+// it), unless the whole text is empty.
+TEST_F(RoadLabel, TakesRunsInSeveralFonts) {
+    const std::string sysRun = "<FONT predef=SYSFONT color=0000FF>sys";
+    const std::string threeRuns = "<FONT size=18>Big<FONT style='U' color=00FF00>under";
+    struct Case {
+        const char *what;
+        std::string runs;
+        std::string text;
+        std::vector<RunFacts> expected;
+    } cases[] = {
+        {"a second run in Courier 14 bold italic, red",
+         R"(Temp<FONT name="adobe-courier" size=14 style='bi' color=FF0000> in C)",
+         "Temp in C",
+         {{0, 4, "0", "Helvetica", 10, 0, 0, 0x000000}, {4, 9, "adobe-courier", "Courier", 14, 2, 1000, 0xFF0000}}},
+        {"three runs, the first opened by a tag; the system font keeps the colour it is given",
+         threeRuns + sysRun,
+         "Bigundersys",
+         {{0, 3, "0", "Helvetica", 18, 0, 0, 0x000000},
+          {3, 8, "0", "Helvetica", 18, 4, 0, 0x00FF00},
+          {8, 11, "1", "Helvetica", 10, 0, 1, 0x0000FF}}},
+        {"only the second run's colour differs",
+         "<FONT size=18>Big<FONT style='U' color=00FF01>under" + sysRun,
+         "Bigundersys",
+         {{0, 3, "0", "Helvetica", 18, 0, 0, 0x000000},
+          {3, 8, "0", "Helvetica", 18, 4, 0, 0x00FF01},
+          {8, 11, "1", "Helvetica", 10, 0, 1, 0x0000FF}}},
+        {"only the last run's size differs",
+         "<FONT size=18>Big<FONT style='U' color=00FF01>under<FONT predef=SYSFONT color=0000FF size=12>sys",
+         "Bigundersys",
+         {{0, 3, "0", "Helvetica", 18, 0, 0, 0x000000},
+          {3, 8, "0", "Helvetica", 18, 4, 0, 0x00FF01},
+          {8, 11, "1", "Helvetica", 12, 0, 1, 0x0000FF}}},
+        {"a family the server lacks is the application font's; the dialog font; a scalable family",
+         R"(<FONT name="nosuch" size=12>x<FONT predef=DLGFONT>y<FONT name="bitstream-charter" size=13 style='O'>z)",
+         "xyz",
+         {{0, 1, "0", "Helvetica", 12, 0, 0, 0x000000},
+          {1, 2, "2", "Helvetica", 10, 0, 0, 0x000000},
+          {2, 3, "bitstream-charter", "Charter", 13, 8, 0, 0x000000}}},
+        {"the application font after another, its colour kept",
+         R"(<FONT name="adobe-courier" size=8 style='S' color=0x0000FF>a<FONT predef=APPFONT>b)",
+         "ab",
+         {{0, 1, "adobe-courier", "Courier", 8, 1, 0, 0x0000FF}, {1, 2, "0", "Helvetica", 10, 0, 0, 0x0000FF}}},
+        {"a line-end tag inside a run", "a<CR>b<FONT size=14>c<LF>", "a\rbc\n",
+         {{0, 3, "0", "Helvetica", 10, 0, 0, 0x000000}, {3, 5, "0", "Helvetica", 14, 0, 0, 0x000000}}},
+        {"one text", "plain", "plain", {{0, 5, "0", "Helvetica", 10, 0, 0, 0x000000}}},
+        {"a tag naming the font already in use", "a<FONT color=0 size=10>b", "ab",
+         {{0, 2, "0", "Helvetica", 10, 0, 0, 0x000000}}},
+        {"a tag at the end", "<FONT size=12>x<FONT size=14>", "x", {{0, 1, "0", "Helvetica", 12, 0, 0, 0x000000}}},
+        {"two tags before the text", "<FONT size=12><FONT size=14 color=FF>x", "x",
+         {{0, 1, "0", "Helvetica", 14, 0, 0, 0x0000FF}}},
+        {"an empty text in a font of its own", "<FONT size=24>", "", {{0, 0, "0", "Helvetica", 24, 0, 0, 0x000000}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VISText text(RoadRuns(c.runs));
+        EXPECT_EQ(Import(text), kVISReplyResized);
+        EXPECT_EQ(text.status.errType, kVISErrNone) << text.Rest();
+        EXPECT_EQ(text.state.partID, kPartText);
+        EXPECT_EQ(LabelOf(shown), c.text);
+        EXPECT_EQ(RunsOf(t), c.expected);
+
+        const std::vector<int32> references = FontReferences();
+        VISText again(RoadRuns(c.runs));
+        EXPECT_EQ(Import(again), 0);
+        EXPECT_EQ(again.status.errType, kVISErrNone);
+        EXPECT_EQ(RunsOf(t), c.expected);
+        EXPECT_EQ(FontReferences(), references);
+    }
+}
+
+// A "FONT" tag whose size, style, standard font or colour is not of its form
+// stops the import at the tag, on its line, with the shown text and every
+// font reference as they were; an attribute the tag does not have is a
+// warning, and another tag between the runs is one that is not due.
+TEST_F(RoadLabel, ABadFontTagStopsAtItsLine) {
+    const std::vector<RunFacts> before = RunsOf(t);
+    struct Case {
+        const char *what;
+        std::string tag;   // after "Temp", a line break and "x"
+        int32 error;       // kVISErrNone: read, with warning
+        int32 warning;
+    } cases[] = {
+        {"a quoted size", R"(<FONT size="12">)", kVISErrBadValue, -1},
+        {"a size with a sign", "<FONT size=-3>", kVISErrBadValue, -1},
+        {"a size with a unit", "<FONT size=12pt>", kVISErrBadValue, -1},
+        {"a size past 32 bits", "<FONT size=99999999999>", kVISErrBadValue, -1},
+        {"a style letter that names nothing", "<FONT style='BX'>", kVISErrBadValue, -1},
+        {"a style without its quotes", "<FONT style=B>", kVISErrBadValue, -1},
+        {"a standard font that is none", "<FONT predef=BIGFONT>", kVISErrBadValue, -1},
+        {"a colour of seven digits", "<FONT color=1234567>", kVISErrBadValue, -1},
+        {"a colour that is not hexadecimal", "<FONT color=GG>", kVISErrBadValue, -1},
+        {"a family without quotes", "<FONT name=Courier>", kVISErrBadValue, -1},
+        {"an attribute without a value", "<FONT size>", kVISErrBadValue, -1},
+        {"a tag that is no font", "<STRING>", kVISErrUnexpectedTag, -1},
+        {"a font's end tag", "</FONT>", kVISErrUnexpectedTag, -1},
+        {"an attribute the tag does not have", "<FONT weight=3 size=12>", kVISErrNone, kVISWarnUnknownAttr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = RoadRuns("Temp\nx" + c.tag + "y");
+        const std::vector<int32> references = FontReferences();
+        VISText text(file);
+        const int32 reply = Import(text);
+        const int32 at = int32(file.find(c.tag));
+        const int32 line = 1 + int32(std::count(file.begin(), file.begin() + at, '\n'));
+        if (c.error == kVISErrNone) {
+            EXPECT_EQ(text.status.errType, kVISErrNone);
+            ASSERT_EQ(text.status.lastWarning, 0);
+            EXPECT_EQ(text.status.warnings[0].type, c.warning);
+            EXPECT_EQ(text.status.warnings[0].object, shown);
+            EXPECT_EQ(text.status.warnings[0].line, line);
+            EXPECT_EQ(LabelOf(shown), "Tempxy");
+            continue;
+        }
+        EXPECT_EQ(reply & kReplyWalkError, kReplyWalkError);
+        EXPECT_EQ(text.status.errType, c.error);
+        EXPECT_EQ(text.status.errObject, shown);
+        EXPECT_EQ(text.status.errPosition, at);
+        EXPECT_EQ(text.status.errLine, line);
+        EXPECT_EQ(LabelOf(shown), "TempC");
+        EXPECT_EQ(RunsOf(t), before);
+        EXPECT_EQ(FontReferences(), references);
+    }
+}
+
 // ---- The table VI ----
 
 // Its table (after Level in reading order) holds 3 x 4 cells under column
@@ -217,7 +420,17 @@ TEST_F(StoredPanel, TheGraphReadsItsPlotAndCursorNames) {
     const int32 graph = Control(0);
     VISText text("<CONTENT>\n<CONTROL ID=94><DESC></DESC><PARTS></PARTS>\n<PRIV><PLOTS><STRING>Sinus</STRING>"
                  "<STRING>Fill</STRING></PLOTS><CURSORS><STRING>Peak</STRING></CURSORS></PRIV>\n</CONTROL>\n</CONTENT>");
+    // The cursor shows its name, so that the new one is measured in the
+    // graph's cursor font; the measuring keeps no reference of it.
+    UPtr cursor = GraphCursorsOf(heap, graph).At(0);
+    ASSERT_NE(cursor, nullptr);
+    uint32 flags = 0;
+    std::memcpy(&flags, cursor + CursorFieldOffset(kCrsFlags), 4);
+    flags |= kCrsShowName;
+    std::memcpy(cursor + CursorFieldOffset(kCrsFlags), &flags, 4);
+    const std::vector<int32> references = FontReferences();
     EXPECT_EQ(Import(text) & kReplyWalkError, 0);
+    EXPECT_EQ(FontReferences(), references);
     EXPECT_EQ(text.status.errType, kVISErrNone) << text.Rest();
     EXPECT_EQ(text.Rest(), "");
     EXPECT_EQ(SlotText(PlotArrayRecord(GraphPlotArray(heap, graph), 0) + PlotFieldOffset(kPlotName)), "Sinus");
