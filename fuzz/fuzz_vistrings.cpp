@@ -44,12 +44,23 @@ void Fail(const char *what) {
     abort();
 }
 
-void CheckCursor(const VISParseState &state, const VISStatus &status) {
+// The line feeds before a position of the text, plus one: counted on from
+// the position asked for last, forwards or back, so that a walk that reads
+// the text once also counts it once.
+struct LineCount {
+    int32 at = 0, line = 1;
+    int32 Before(const uint8 *text, int32 position) {
+        for (; at < position; at++) line += text[at] == '\n';
+        for (; at > position; at--) line -= text[at - 1] == '\n';
+        return line;
+    }
+};
+
+void CheckCursor(const VISParseState &state, const VISStatus &status, LineCount &count) {
     const int32 n = VISSize(&state);
     if (state.position < 0 || state.position > n) Fail("the position left the text");
-    int32 line = 1;
-    for (int32 i = 0; i < state.position; i++) line += VISData(&state)[i] == '\n';
-    if (status.curLine != line) Fail("the line count differs from the line feeds passed");
+    if (status.curLine != count.Before(VISData(&state), state.position))
+        Fail("the line count differs from the line feeds passed");
 }
 
 // The attribute table of a tag that takes attributes; null for the others.
@@ -81,8 +92,9 @@ void Walk(const uint8_t *data, size_t size) {
     VISParseState state{};
     state.text = text;
     state.status = &status;
+    LineCount count;
     VISFindSection(&state, "fuzz.vi");
-    CheckCursor(state, status);
+    CheckCursor(state, status, count);
     VISSetPos(&state, 0);
     while (state.position < int32(size)) {
         const int32 before = state.position;
@@ -109,7 +121,7 @@ void Walk(const uint8_t *data, size_t size) {
             std::string s;
             err = VISReadText(&state, &s);
         }
-        CheckCursor(state, status);
+        CheckCursor(state, status, count);
         if (status.lastWarning >= 0 && status.lastWarning < kVISMaxWarnings &&
             status.warnings[status.lastWarning].type != kVISWarnUnknownAttr)
             Fail("an unknown attribute was recorded as another warning");
@@ -171,6 +183,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (gFixtures.empty()) Fail("the fixture VIs");
     gStrings = fuzzvi::gDir + "/strings.txt";
     gReport = fuzzvi::gDir + "/report.txt";
+    // Each fixture loads and takes an (empty) strings file once here, so
+    // that every load of an input must leave the handles as it found them.
+    WriteFile(gStrings, nullptr, 0, "the strings file");
+    for (const std::vector<uint8_t> &fixture : gFixtures) {
+        WriteFile(fuzzvi::gFile, fixture.data(), fixture.size(), "the run's VI file");
+        fuzzvi::WarmFixture(fixture.data(), fixture.size(), Import);
+    }
     return 0;
 }
 
@@ -179,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     WriteFile(gStrings, data, size, "the strings file");
     for (const std::vector<uint8_t> &fixture : gFixtures) {
         WriteFile(fuzzvi::gFile, fixture.data(), fixture.size(), "the run's VI file");
-        fuzzvi::TestOne(fixture.data(), fixture.size(), Import);
+        fuzzvi::TestOne(fixture.data(), fixture.size(), Import, fuzzvi::Image::kFixture);
     }
     Walk(data, size);
     return 0;

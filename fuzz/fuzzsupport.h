@@ -3,6 +3,9 @@
 // data-space type asks for.
 #pragma once
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -40,16 +43,26 @@ inline void FuzzRemoveFolders() {
     for (const std::string &dir : FuzzFolders()) std::filesystem::remove_all(dir, ec);
 }
 
-// Makes a folder of the run's own, "/tmp/<prefix>XXXXXX", and returns its
-// path; it is removed with everything in it when the fuzzer exits, so runs
-// leave nothing behind. Stops the run when no folder can be made.
-inline std::string FuzzTempFolder(const char *prefix) {
-    std::string dir = std::string("/tmp/") + prefix + "XXXXXX";
+// Makes a folder of the run's own, "<parent>/<prefix>XXXXXX", and returns
+// its path; it is removed with everything in it when the fuzzer exits, so
+// runs leave nothing behind. Stops the run when no folder can be made.
+inline std::string FuzzTempFolder(const char *prefix, const char *parent = "/tmp") {
+    std::string dir = std::string(parent) + "/" + prefix + "XXXXXX";
     if (!mkdtemp(dir.data())) FuzzRequire(mgErrFileIO, "the run's folder");
     // The list is made before the handler is registered, so it outlives it.
     if (FuzzFolders().empty()) atexit(FuzzRemoveFolders);
     FuzzFolders().push_back(dir);
     return dir;
+}
+
+// The parent of a run's folder whose files are written and synced on every
+// input: the machine's memory file system when it has one (a sync there
+// costs nothing), else "/tmp". The path is resolved, so that it is the one
+// the file system's doors are later given back.
+inline std::string FuzzMemoryParent() {
+    char resolved[PATH_MAX];
+    if (access("/dev/shm", W_OK | X_OK) == 0 && realpath("/dev/shm", resolved)) return resolved;
+    return "/tmp";
 }
 
 // Starts the platform up to level through the program's start-up; a failure

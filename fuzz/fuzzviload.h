@@ -37,9 +37,10 @@ constexpr size_t kMaxInput = 1 << 18;
 // Data spaces larger than this teach nothing that small ones do not.
 constexpr int64 kMaxData = 1 << 20;
 
-// The run's own folder, the one part of the file system it may reach, and
-// the file whose path the loads are given (its bytes are never read: the
-// VI comes from memory).
+// The run's own folder, the one part of the file system it may reach (in
+// memory where the machine has a memory file system), and the file whose
+// path the loads are given (the loads read the VI from memory; a target may
+// write the VI there too, for what reads the file back).
 inline std::string gDir;
 inline std::string gFile;
 
@@ -167,18 +168,26 @@ inline int32 LinkRowsInUse() {
     return h->capacity - h->freeCount;
 }
 
-// One load of the bytes, closed and purged again.
-inline void LoadOnce(const uint8_t *data, size_t size, int32 flags, void (*visit)(UHandle vi)) {
+// What TestOne is given: an input, screened before every load, whose first
+// loads may leave state made once on first use; or a fixture, screened and
+// loaded once at set-up (WarmFixture), whose every load must leave the
+// handles as it found them.
+enum class Image { kInput, kFixture };
+
+// One load of the bytes (screened first when an input), closed and purged
+// again. Returns whether a VI loaded.
+inline bool LoadOnce(const uint8_t *data, size_t size, int32 flags, void (*visit)(UHandle vi),
+                     Image image = Image::kInput) {
     RsrcFileRefnum file = FuzzOpenImage(data, size);
-    if (file == kNoRsrcFile) return;
-    if (HoldsNativeCode(file) || HoldsHugeDataSpace(file)) {
+    if (file == kNoRsrcFile) return false;
+    if (image == Image::kInput && (HoldsNativeCode(file) || HoldsHugeDataSpace(file))) {
         RCloseFile(file);
-        return;
+        return false;
     }
     FPath path = nullptr;
     if (FTextToPath(gFile.data(), int32(gFile.size()), &path) != mgNoErr) {
         RCloseFile(file);
-        return;
+        return false;
     }
     // LoadInstrument takes over the path and closes the file.
     gCurrentVIRf = file;
@@ -190,6 +199,7 @@ inline void LoadOnce(const uint8_t *data, size_t size, int32 flags, void (*visit
     if (vi && visit) visit(vi);
     if (vi) CloseInstrument(vi, 0, 0, 1);
     PurgeTestSet(0);
+    return vi != nullptr;
 }
 
 inline int32 gVIs = 0;
@@ -204,7 +214,7 @@ inline void SetUp() {
     // methods as the program loads them.
     ObjInstallEngineServices();
     FuzzRequire(LoaderStartUp(3, argv, nullptr, nullptr), "engine start-up");
-    gDir = FuzzTempFolder("qbfuzzvi");
+    gDir = FuzzTempFolder("qbfuzzvi", FuzzMemoryParent().c_str());
     gFile = gDir + "/fuzz.vi";
     const int fd = open(gFile.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW, 0600);
     if (fd < 0 || close(fd) != 0) FuzzRequire(mgErrFileIO, "the run's file");
@@ -228,18 +238,32 @@ inline void SetUp() {
     gRows = LinkRowsInUse();
     }
 
+// Checks a fixture VI image at set-up: screened as an input, it must load
+// without and with its panel; visit (may be null) sees each load. What the
+// first loads and their visits make once (the resource manager's copy of a
+// message list, the font map) is then there before the first input. Ends
+// the run when the fixture is passed over or does not load.
+inline void WarmFixture(const uint8_t *data, size_t size, void (*visit)(UHandle vi)) {
+    for (int32 flags : {0, int32(kLoadOpenPanel)})
+        if (!LoadOnce(data, size, flags, visit, Image::kInput)) FuzzRequire(mgErrArg, "a fixture VI's load");
+}
+
 // Loads the image without and with its panel; visit (may be null) sees each
-// VI that loaded before it is closed.
-inline void TestOne(const uint8_t *data, size_t size, void (*visit)(UHandle vi)) {
+// VI that loaded before it is closed. Ends the run when a load leaves a
+// handle, a VI or a row of the linker behind.
+inline void TestOne(const uint8_t *data, size_t size, void (*visit)(UHandle vi), Image image = Image::kInput) {
     if (size > kMaxInput) return;
     for (int32 flags : {0, int32(kLoadOpenPanel)}) {
         // State made once on first use (a cache, a list) is not a leak: an
         // input that leaves handles must leave them again when loaded again.
+        // A fixture made that state at set-up.
         int32 before = MemLiveHandlesOfBothZones();
-        LoadOnce(data, size, flags, visit);
+        LoadOnce(data, size, flags, visit, image);
         if (MemLiveHandlesOfBothZones() != before) {
-            before = MemLiveHandlesOfBothZones();
-            LoadOnce(data, size, flags, visit);
+            if (image == Image::kInput) {
+                before = MemLiveHandlesOfBothZones();
+                LoadOnce(data, size, flags, visit, image);
+            }
             if (MemLiveHandlesOfBothZones() != before) {
                 fprintf(stderr, "a load (flags %d) left %d handles\n", int(flags), int(MemLiveHandlesOfBothZones() - before));
                 abort();
