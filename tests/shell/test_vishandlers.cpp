@@ -451,15 +451,21 @@ TEST_F(StoredPanel, TheGraphReadsItsPlotAndCursorNames) {
 
 // ---- The aggregates VI ----
 
-// Its objects, last of the panel's list first: the listbox Choice (its
-// text object, then its items), the cluster Pair (its elements last first:
+// Its objects, last of the panel's list first: the array of strings Names
+// (its default by elements, then its element string with its text part and
+// default, the array's default element), the listbox Choice (its text
+// object, then its items), the cluster Pair (its elements last first:
 // the string Unit with its text part and default, the number Gain), the
 // array Samples (its default by elements, then its element numeric), the
 // path Where (its text part, then its default) and the ring Mode (its
 // items).
-std::string AggregatesText(const std::string &items, const std::string &unit, const std::string &samples,
-                           const std::string &where, const std::string &modes) {
+std::string AggregatesText(const std::string &names, const std::string &items, const std::string &unit,
+                           const std::string &samples, const std::string &where, const std::string &modes) {
     return "<CONTENT>\n"
+           "<CONTROL ID=82 name=\"Names\"><DESC></DESC><PARTS></PARTS>\n<DEFAULT>" +
+           names +
+           "</DEFAULT>\n<CONTENT><CONTROL ID=81><DESC></DESC><PARTS><PART ID=11 order=0><LABEL><STEXT></STEXT>"
+           "</LABEL></PART></PARTS><DEFAULT><STRING>nobody</STRING></DEFAULT></CONTROL></CONTENT>\n</CONTROL>\n"
            "<CONTROL ID=105 name=\"Choice\"><DESC></DESC><PARTS></PARTS>\n"
            "<LBLABEL><LABEL><STEXT></STEXT></LABEL></LBLABEL>\n<PRIV><ITEMS>" +
            items +
@@ -487,19 +493,23 @@ std::string Strings(const std::vector<std::string> &texts) {
     return out;
 }
 
-// The import changes the listbox's items, the cluster's string element
-// (its description and default), the path's default and the ring's items;
-// the array of numbers reads a place for each element. An element count
+// The import changes the array of strings' default and its default
+// element, the listbox's items, the cluster's string element (its
+// description and default), the path's default and the ring's items; the
+// array of numbers reads a place for each element. An element count
 // that is not the array's stops the import there, with the objects read
 // before it changed and those after it as they were.
 TEST_F(StoredPanel, TheAggregatesReadTheirItemsDefaultsAndElements) {
     ASSERT_NO_FATAL_FAILURE(Load(QB_AGGREGATES_VI, "Aggregates.vi"));
-    const int32 mode = Control(0), where = Control(1), samples = Control(2), pair = Control(3), choice = Control(4);
+    const int32 mode = Control(0), where = Control(1), samples = Control(2), pair = Control(3), choice = Control(4),
+                names = Control(5);
     ASSERT_EQ(ObjDpID(heap, mode), kClassRing);
     ASSERT_EQ(ObjDpID(heap, where), kClassPath);
     ASSERT_EQ(ObjDpID(heap, samples), kClassArray);
     ASSERT_EQ(ObjDpID(heap, pair), kClassCluster);
     ASSERT_EQ(ObjDpID(heap, choice), kClassListbox);
+    ASSERT_EQ(ObjDpID(heap, names), kClassArray);
+    const int32 name = ObjAt<ArrayRec>(heap, names)->element;
     // Unit is the second of the cluster's objects (after the list's count).
     const int32 unit = ObjField<be32>(heap, ObjAt<ClusterRec>(heap, pair)->objects, 8);
     ASSERT_EQ(ObjDpID(heap, unit), kClassString);
@@ -519,6 +529,16 @@ TEST_F(StoredPanel, TheAggregatesReadTheirItemsDefaultsAndElements) {
         }
         return out;
     };
+    // The strings of Names' default, and its default element (the value
+    // of its element string beyond the data).
+    auto namesDefault = [&] {
+        std::vector<std::string> out;
+        UHandle h = LoadHandleSlot(oDataPtr(heap, Controller(5), names, 1, nullptr));
+        const int32 n = h ? *reinterpret_cast<int32 *>(*h) : 0;
+        for (int32 i = 0; i < n; i++) out.push_back(SlotText(*h + 4 + 4 * i));
+        return out;
+    };
+    auto nameDefault = [&] { return SlotText(oDataPtr(heap, names, name, 1, nullptr)); };
     auto unitDefault = [&] { return SlotText(static_cast<UPtr>(oDataPtr(heap, Controller(3), pair, 1, nullptr)) + 8); };
     auto wherePath = [&](int32 which) {
         return reinterpret_cast<FPath>(LoadHandleSlot(oDataPtr(heap, Controller(1), where, which, nullptr)));
@@ -526,15 +546,21 @@ TEST_F(StoredPanel, TheAggregatesReadTheirItemsDefaultsAndElements) {
     ASSERT_EQ(items(), (std::vector<std::string>{"red", "green", "blue"}));
     ASSERT_EQ(modes(), (std::vector<std::string>{"slow", "fast", "off"}));
     ASSERT_EQ(unitDefault(), "old");
+    ASSERT_EQ(namesDefault(), (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(nameDefault(), "none");
+    const std::string newNames = "<ARRAY nElems=2><STRING>x</STRING><STRING>b</STRING></ARRAY>";
     const std::string numbers = "<ARRAY nElems=3><NON_STRING><NON_STRING><NON_STRING></ARRAY>";
     const std::string newPath = "<PATH type=\"absolute\">tmp<SEP>new</PATH>";
     const std::string newModes = Strings({"langsam", "schnell", "aus"});
 
-    // Two places for the three numbers: the listbox and the cluster are
-    // read and changed, the path and the ring not reached.
+    // Two places for the three numbers: the array of strings, the listbox
+    // and the cluster are read and changed, the path and the ring not
+    // reached.
     const std::string twoForThree = AggregatesText(
-        Strings({"rot", "green", "blue"}), "volt", "<ARRAY nElems=2><NON_STRING><NON_STRING></ARRAY>", newPath, newModes);
+        newNames, Strings({"rot", "green", "blue"}), "volt", "<ARRAY nElems=2><NON_STRING><NON_STRING></ARRAY>", newPath, newModes);
     EXPECT_EQ(ImportFile("Aggregates.vi", twoForThree), 42);
+    EXPECT_EQ(namesDefault(), (std::vector<std::string>{"x", "b"}));
+    EXPECT_EQ(nameDefault(), "nobody");
     EXPECT_EQ(items(), (std::vector<std::string>{"rot", "green", "blue"}));
     EXPECT_EQ(unitDefault(), "volt");
     FPath old = FMakePath(nullptr, kPathAbs, "\3tmp", "\3old", nullptr);
@@ -550,7 +576,7 @@ TEST_F(StoredPanel, TheAggregatesReadTheirItemsDefaultsAndElements) {
         EXPECT_EQ(text.status.errObject, samples);
     }
 
-    EXPECT_EQ(ImportFile("Aggregates.vi", AggregatesText(Strings({"rot", "gruen", "blau"}), "ampere", numbers,
+    EXPECT_EQ(ImportFile("Aggregates.vi", AggregatesText(newNames, Strings({"rot", "gruen", "blau"}), "ampere", numbers,
                                                          newPath, newModes)),
               0);
     EXPECT_EQ(items(), (std::vector<std::string>{"rot", "gruen", "blau"}));
