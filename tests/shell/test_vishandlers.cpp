@@ -1,8 +1,9 @@
 // Stored panels reading their own elements of a VI-strings file: the
 // import message (53) sent to the root of a loaded VI's panel with a
 // reader's state, over the road VI (numerics, a Boolean with its text, a
-// string whose shown text takes runs in several fonts), the table VI and the
-// cursor VI (a graph with two plots and a cursor), each loaded with its
+// string whose shown text takes runs in several fonts), the table VI, the
+// cursor VI (a graph with two plots and a cursor) and the aggregates VI (a
+// ring, a path, arrays, a cluster and a listbox), each loaded with its
 // panel through the program's own loader and class registrations, its texts
 // on the fake font server's harness fonts.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/listbox.h"
 #include "exec/panelrecords.h"
 #include "exec/transfer.h"
 #include "exec/viaccess.h"
@@ -80,6 +82,8 @@ protected:
     void TearDown() override {
         vi = nullptr;
         PurgeTestSet(0);
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
     void Load(const char *file, const char *name) {
         ASSERT_EQ(LoadVIFile(file, name, &vi), kLoadFoundAsRecorded);
@@ -95,9 +99,30 @@ protected:
         return h ? std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt)) : std::string();
     }
     int32 Import(VISText &text, int32 message = kEditReadStrings) { return text.Send(heap, PanelRoot(heap), message); }
+    // Imports a strings file of the VI's section (syntax version 1, the
+    // title, an empty description, then the content) into the VI, alerts
+    // off and no report: the import's result.
+    int32 ImportFile(const std::string &name, const std::string &content) {
+        if (dir_.empty()) {
+            char dir[] = "/tmp/qbvishandlersXXXXXX";
+            EXPECT_NE(mkdtemp(dir), nullptr);
+            dir_ = dir;
+        }
+        const std::string file = dir_ + "/strings.txt";
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "<VI syntaxVersion=1 name=\"" << name << "\">\n<TITLE>T</TITLE>\n<DESC></DESC>\n" << content;
+        FPath path = nullptr;
+        EXPECT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
+        const int32 result = ImportVIStrings(vi, path, 0, nullptr);
+        FDisposePath(path);
+        return result;
+    }
 
     UHandle vi = nullptr;
     ObjHeap heap = nullptr;
+
+private:
+    std::string dir_;
 };
 
 // ---- The road VI ----
@@ -173,24 +198,10 @@ TEST_F(StoredPanel, TheRoadPanelReadsItsElementsInOrder) {
 // elements before it applied.
 TEST_F(StoredPanel, TheImportReachesEachObjectOnce) {
     ASSERT_NO_FATAL_FAILURE(Load(QB_ROAD_VI, "road.vi"));
-    char dir[] = "/tmp/qbvishandlersXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/road.txt";
-    auto import = [&](const std::string &content) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc)
-            << "<VI syntaxVersion=1 name=\"road.vi\">\n<TITLE>Road</TITLE>\n<DESC></DESC>\n" << content;
-        FPath path = nullptr;
-        EXPECT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
-        const int32 result = ImportVIStrings(vi, path, 0, nullptr);
-        FDisposePath(path);
-        return result;
-    };
-    EXPECT_EQ(import(RoadText("", "<STRING>first</STRING>", "<PART ID=22 order=0>", "Pressure")), 42);
+    EXPECT_EQ(ImportFile("road.vi", RoadText("", "<STRING>first</STRING>", "<PART ID=22 order=0>", "Pressure")), 42);
     EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), Control(3), 1, nullptr)), "first");
-    EXPECT_EQ(import(RoadText("", "<STRING>second</STRING>", "<PART ID=22 order=0>", "Level")), 0);
+    EXPECT_EQ(ImportFile("road.vi", RoadText("", "<STRING>second</STRING>", "<PART ID=22 order=0>", "Level")), 0);
     EXPECT_EQ(SlotText(oDataPtr(heap, Controller(3), Control(3), 1, nullptr)), "second");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 // ---- A label in several fonts ----
@@ -436,6 +447,151 @@ TEST_F(StoredPanel, TheGraphReadsItsPlotAndCursorNames) {
     EXPECT_EQ(SlotText(PlotArrayRecord(GraphPlotArray(heap, graph), 0) + PlotFieldOffset(kPlotName)), "Sinus");
     EXPECT_EQ(SlotText(PlotArrayRecord(GraphPlotArray(heap, graph), 1) + PlotFieldOffset(kPlotName)), "Fill");
     EXPECT_EQ(SlotText(GraphCursorsOf(heap, graph).At(0) + CursorFieldOffset(kCrsName)), "Peak");
+}
+
+// ---- The aggregates VI ----
+
+// Its objects, last of the panel's list first: the array of strings Names
+// (its default by elements, then its element string with its text part and
+// default, the array's default element), the listbox Choice (its text
+// object, then its items), the cluster Pair (its elements last first:
+// the string Unit with its text part and default, the number Gain), the
+// array Samples (its default by elements, then its element numeric), the
+// path Where (its text part, then its default) and the ring Mode (its
+// items).
+std::string AggregatesText(const std::string &names, const std::string &items, const std::string &unit,
+                           const std::string &samples, const std::string &where, const std::string &modes) {
+    return "<CONTENT>\n"
+           "<CONTROL ID=82 name=\"Names\"><DESC></DESC><PARTS></PARTS>\n<DEFAULT>" +
+           names +
+           "</DEFAULT>\n<CONTENT><CONTROL ID=81><DESC></DESC><PARTS><PART ID=11 order=0><LABEL><STEXT></STEXT>"
+           "</LABEL></PART></PARTS><DEFAULT><STRING>nobody</STRING></DEFAULT></CONTROL></CONTENT>\n</CONTROL>\n"
+           "<CONTROL ID=105 name=\"Choice\"><DESC></DESC><PARTS></PARTS>\n"
+           "<LBLABEL><LABEL><STEXT></STEXT></LABEL></LBLABEL>\n<PRIV><ITEMS>" +
+           items +
+           "</ITEMS></PRIV>\n</CONTROL>\n"
+           "<CONTROL ID=83 name=\"Pair\"><DESC></DESC><PARTS></PARTS>\n<CONTENT>\n"
+           "<CONTROL ID=81 name=\"Unit\"><DESC>The unit</DESC><PARTS><PART ID=11 order=0><LABEL><STEXT></STEXT>"
+           "</LABEL></PART></PARTS>\n<DEFAULT><STRING>" +
+           unit +
+           "</STRING></DEFAULT></CONTROL>\n"
+           "<CONTROL ID=80 name=\"Gain\"><DESC></DESC><PARTS></PARTS></CONTROL>\n</CONTENT>\n</CONTROL>\n"
+           "<CONTROL ID=82 name=\"Samples\"><DESC></DESC><PARTS></PARTS>\n<DEFAULT>" +
+           samples +
+           "</DEFAULT>\n<CONTENT><CONTROL ID=80><DESC></DESC><PARTS></PARTS></CONTROL></CONTENT>\n</CONTROL>\n"
+           "<CONTROL ID=91 name=\"Where\"><DESC></DESC><PARTS><PART ID=11 order=0><LABEL><STEXT></STEXT></LABEL>"
+           "</PART></PARTS>\n<DEFAULT>" +
+           where +
+           "</DEFAULT></CONTROL>\n"
+           "<CONTROL ID=87 name=\"Mode\"><DESC></DESC><PARTS><PART ID=12 order=0><MLABEL><STRINGS>" +
+           modes + "</STRINGS></MLABEL></PART></PARTS></CONTROL>\n</CONTENT>\n</VI>\n";
+}
+
+std::string Strings(const std::vector<std::string> &texts) {
+    std::string out;
+    for (const std::string &s : texts) out += "<STRING>" + s + "</STRING>";
+    return out;
+}
+
+// The import changes the array of strings' default and its default
+// element, the listbox's items, the cluster's string element (its
+// description and default), the path's default and the ring's items; the
+// array of numbers reads a place for each element. An element count
+// that is not the array's stops the import there, with the objects read
+// before it changed and those after it as they were.
+TEST_F(StoredPanel, TheAggregatesReadTheirItemsDefaultsAndElements) {
+    ASSERT_NO_FATAL_FAILURE(Load(QB_AGGREGATES_VI, "Aggregates.vi"));
+    const int32 mode = Control(0), where = Control(1), samples = Control(2), pair = Control(3), choice = Control(4),
+                names = Control(5);
+    ASSERT_EQ(ObjDpID(heap, mode), kClassRing);
+    ASSERT_EQ(ObjDpID(heap, where), kClassPath);
+    ASSERT_EQ(ObjDpID(heap, samples), kClassArray);
+    ASSERT_EQ(ObjDpID(heap, pair), kClassCluster);
+    ASSERT_EQ(ObjDpID(heap, choice), kClassListbox);
+    ASSERT_EQ(ObjDpID(heap, names), kClassArray);
+    const int32 name = ObjAt<ArrayRec>(heap, names)->element;
+    // Unit is the second of the cluster's objects (after the list's count).
+    const int32 unit = ObjField<be32>(heap, ObjAt<ClusterRec>(heap, pair)->objects, 8);
+    ASSERT_EQ(ObjDpID(heap, unit), kClassString);
+    const int32 modeTexts = FindPart(heap, mode, kPartRingTexts, 0);
+    auto items = [&] {
+        std::vector<std::string> out;
+        LBD *lbd = ListboxLBD(heap, choice);
+        for (int32 i = 0; i < ListboxItemCount(lbd); i++) out.push_back(SlotText(&ListboxItems(lbd)[i].text));
+        return out;
+    };
+    auto modes = [&] {
+        auto list = reinterpret_cast<CPStrHandle>(ObjField<beHandleSlot>(heap, modeTexts, kMultiLabelListAt).get());
+        std::vector<std::string> out;
+        for (int32 i = 0; list && i < (*list)->cnt; i++) {
+            ConstPStr s = CPStrIndex(list, i);
+            out.emplace_back(reinterpret_cast<const char *>(s + 1), s[0]);
+        }
+        return out;
+    };
+    // The strings of Names' default, and its default element (the value
+    // of its element string beyond the data).
+    auto namesDefault = [&] {
+        std::vector<std::string> out;
+        UHandle h = LoadHandleSlot(oDataPtr(heap, Controller(5), names, 1, nullptr));
+        const int32 n = h ? *reinterpret_cast<int32 *>(*h) : 0;
+        for (int32 i = 0; i < n; i++) out.push_back(SlotText(*h + 4 + 4 * i));
+        return out;
+    };
+    auto nameDefault = [&] { return SlotText(oDataPtr(heap, names, name, 1, nullptr)); };
+    auto unitDefault = [&] { return SlotText(static_cast<UPtr>(oDataPtr(heap, Controller(3), pair, 1, nullptr)) + 8); };
+    auto wherePath = [&](int32 which) {
+        return reinterpret_cast<FPath>(LoadHandleSlot(oDataPtr(heap, Controller(1), where, which, nullptr)));
+    };
+    ASSERT_EQ(items(), (std::vector<std::string>{"red", "green", "blue"}));
+    ASSERT_EQ(modes(), (std::vector<std::string>{"slow", "fast", "off"}));
+    ASSERT_EQ(unitDefault(), "old");
+    ASSERT_EQ(namesDefault(), (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(nameDefault(), "none");
+    const std::string newNames = "<ARRAY nElems=2><STRING>x</STRING><STRING>b</STRING></ARRAY>";
+    const std::string numbers = "<ARRAY nElems=3><NON_STRING><NON_STRING><NON_STRING></ARRAY>";
+    const std::string newPath = "<PATH type=\"absolute\">tmp<SEP>new</PATH>";
+    const std::string newModes = Strings({"langsam", "schnell", "aus"});
+
+    // Two places for the three numbers: the array of strings, the listbox
+    // and the cluster are read and changed, the path and the ring not
+    // reached.
+    const std::string twoForThree = AggregatesText(
+        newNames, Strings({"rot", "green", "blue"}), "volt", "<ARRAY nElems=2><NON_STRING><NON_STRING></ARRAY>", newPath, newModes);
+    EXPECT_EQ(ImportFile("Aggregates.vi", twoForThree), 42);
+    EXPECT_EQ(namesDefault(), (std::vector<std::string>{"x", "b"}));
+    EXPECT_EQ(nameDefault(), "nobody");
+    EXPECT_EQ(items(), (std::vector<std::string>{"rot", "green", "blue"}));
+    EXPECT_EQ(unitDefault(), "volt");
+    FPath old = FMakePath(nullptr, kPathAbs, "\3tmp", "\3old", nullptr);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(FPathCmp(wherePath(1), old), 0);
+    FDisposePath(old);
+    EXPECT_EQ(modes(), (std::vector<std::string>{"slow", "fast", "off"}));
+    {
+        SCOPED_TRACE("the error is the array's, at its default");
+        VISText text(twoForThree);
+        EXPECT_EQ(Import(text) & kReplyWalkError, kReplyWalkError);
+        EXPECT_EQ(text.status.errType, kVISErrDefData);
+        EXPECT_EQ(text.status.errObject, samples);
+    }
+
+    EXPECT_EQ(ImportFile("Aggregates.vi", AggregatesText(newNames, Strings({"rot", "gruen", "blau"}), "ampere", numbers,
+                                                         newPath, newModes)),
+              0);
+    EXPECT_EQ(items(), (std::vector<std::string>{"rot", "gruen", "blau"}));
+    EXPECT_EQ(unitDefault(), "ampere");
+    auto description = ObjAt<DDORec>(heap, unit)->description.get();
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(*description + 4), size_t(*reinterpret_cast<int32 *>(*description))),
+              "The unit");
+    FPath expected = FMakePath(nullptr, kPathAbs, "\3tmp", "\3new", nullptr);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(FPathCmp(wherePath(1), expected), 0);
+    EXPECT_EQ(FPathCmp(wherePath(0), expected), 0) << "the value follows the new default";
+    FDisposePath(expected);
+    EXPECT_EQ(modes(), (std::vector<std::string>{"langsam", "schnell", "aus"}));
+    EXPECT_EQ(LabelOf(modeTexts), "schnell") << "the ring shows its item 1";
 }
 
 }  // namespace
