@@ -1,7 +1,8 @@
 // Fuzz target for VI-strings files: the input written as a strings file and
 // imported, alerts off, into each fixture VI (loaded from memory without and
 // with its panel; the panels hold numerics, a boolean, a string, free
-// labels, a table and a graph) with the report going to the run's own
+// labels, a table, a graph, a ring, a path, arrays, a cluster and a
+// listbox) with the report going to the run's own
 // folder; then the input walked by the reader element by element. The
 // fixture's bytes are also the run's VI file, where an import into a VI
 // loaded without its panel finds the panel. The import must answer one of
