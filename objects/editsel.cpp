@@ -697,8 +697,9 @@ int32 StdGraphOEditSelectionMethod(ObjHeap heap, int32 graph, int32 op, ActionRe
     if (op == kEditResizeSel) {
         const FontId fontAfter = gEditSelHooks.graphGetFont(heap, graph);
         const bool changed = fontBefore != fontAfter;
-        if (fontBefore) TDisposeFont(fontBefore);
-        if (fontAfter) TDisposeFont(fontAfter);
+        // Both carry a reference, the application font's (number 0) too.
+        for (const FontId f : {fontBefore, fontAfter})
+            if (TFontValid(f)) TDisposeFont(f);
         if (changed) gEditSelHooks.graphPostEditSelection(heap, graph, op);
     } else {
         gEditSelHooks.graphPostEditSelection(heap, graph, op);

@@ -570,6 +570,14 @@ TEST_F(CursorTest, LabelsAreSizedToTheirNames) {
     int32 changed = -1;
     EXPECT_EQ(ResizeCursorTexts(p.heap, graph, 0, &changed), 0);
     EXPECT_EQ(changed, 0);
+
+    // Resizing the selection reads the cursor font (here the application
+    // font, number 0) before and after, and gives both references back.
+    ASSERT_NE(TFontEntry(0), nullptr);
+    const int32 refs = TFontEntry(0)->refCount;
+    ActionRec rec{};
+    oEditSelection(p.heap, graph, kEditResizeSel, &rec);
+    EXPECT_EQ(TFontEntry(0)->refCount, refs);
 }
 
 // The name text of a cursor palette's cell is told from other labels by
