@@ -7,7 +7,7 @@ resource 'STR#' 19001 name "_VI Strings Import" strings {
     "%p: %p at line %d, near \"%p\"\n"                                      # 3 an object's error: object, text, line, context
     "%p at line %d, near \"%p\"\n"                                          # 4 the VI's error: text, line, context
     "The VI was saved by version %p, the strings file by version %p.\n"    # 5 version warning: VI's, file's
-    ""                                                                      # 6
+    "The VI was saved by version %p; the strings file names no version.\n"  # 6 version warning, the file naming none: VI's
     "%p: unknown attribute at line %d, near \"%p\"\n"                       # 7 unknown attribute: object, line, context
     "VI strings imported into \"%p\" from \"%s\".\n"                        # 8 heading after a clean import: VI, file
     ""                                                                      # 9

@@ -384,10 +384,13 @@ std::string VISFormatErrorList(const VISStatus *status, UHandle vi, ObjHeap heap
         const VISWarning &w = status->warnings[i];
         uint8 format[256], line[256];
         if (w.type == kVISWarnVersion) {
-            uint8 mine[256], theirs[256];
+            uint8 mine[256], theirs[256] = {0};
             BuildVersStr(VIGetVersion(vi), mine);
-            BuildVersStr(uint32(status->version), theirs);
-            VISText(kVISItemVersionWarning, format);
+            // A section without "QBversion" is warned of too, but has no
+            // version to show.
+            const bool none = status->version == -1;
+            if (!none) BuildVersStr(uint32(status->version), theirs);
+            VISText(none ? kVISItemNoVersionWarning : kVISItemVersionWarning, format);
             PPrintfp(line, format, mine, theirs);
         } else {
             uint8 name[256], context[256];

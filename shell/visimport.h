@@ -24,6 +24,7 @@ enum : int32 {
     kVISItemObjectError = 3,    // object name, error text, line, context (Pascal, Pascal, int32, Pascal)
     kVISItemVIError = 4,        // error text, line, context
     kVISItemVersionWarning = 5, // VI version, file version (Pascal texts)
+    kVISItemNoVersionWarning = 6, // VI version, the file naming none
     kVISItemAttrWarning = 7,    // object name, line, context
     kVISItemHeadClean = 8,      // VI name, file
     kVISItemReadFailed = 15,

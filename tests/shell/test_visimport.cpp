@@ -286,9 +286,9 @@ TEST_F(VIStringsImport, NoSectionIsAnErrorAtTheStartAndTheReportAppends) {
     });
 }
 
-// A version other than the VI's is one warning; six unknown attributes are
-// counted six and shown five; each with its line and context. The import
-// goes on.
+// A version other than the VI's, or none, is one warning; six unknown
+// attributes are counted six and shown five; each with its line and
+// context. The import goes on.
 TEST_F(VIStringsImport, WarningsAreCountedAndTheFirstFiveShown) {
     InProgram([&] {
         UHandle vi = Open("Plain.vi");
@@ -302,6 +302,16 @@ TEST_F(VIStringsImport, WarningsAreCountedAndTheFirstFiveShown) {
         EXPECT_EQ(WithoutTime(ReadFile(report)),
                   kRule + "1 warning(s) importing VI strings into \"Plain.vi\" from \"" + file + "\":\n<time>\n" +
                       kRule + "The VI was saved by version 5.0.1, the strings file by version 5.0.\n");
+
+        // A section that names no version is warned of as well.
+        unlink(report.c_str());
+        const std::string bare =
+            Write("bare.txt", "<VI name=\"Plain.vi\">\n<TITLE>Bare</TITLE><DESC></DESC><CONTENT></CONTENT></VI>\n");
+        EXPECT_EQ(Import(vi, bare, report), 0);
+        EXPECT_EQ(Title(vi), "Bare");
+        EXPECT_EQ(WithoutTime(ReadFile(report)),
+                  kRule + "1 warning(s) importing VI strings into \"Plain.vi\" from \"" + bare + "\":\n<time>\n" +
+                      kRule + "The VI was saved by version 5.0.1; the strings file names no version.\n");
 
         unlink(report.c_str());
         const std::string sixText = "<VI name=\"Plain.vi\" a=1 b=2\nQBversion=5018000 c=3 d=4 e=5 f=6>"
