@@ -189,14 +189,21 @@ struct InfoVI {
     }
 };
 
-std::string TempFile(const std::string &name, size_t bytes) {
-    const std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-    return path;
-}
+// A file of the given size in the tests' temporary folder, removed when
+// the test is done with it.
+struct TempFile {
+    TempFile(const std::string &name, size_t bytes) : path(::testing::TempDir() + name) {
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    const std::string path;
+};
 
 TEST_F(GetInfoTest, ShowsNamePathAndSizesByKindAndEndsByCloseBoxOrOK) {
-    const std::string file = TempFile("getinfo_meter.vi", 2560);
+    const TempFile meter("getinfo_meter.vi", 2560);
+    const std::string &file = meter.path;
     const std::string missing = ::testing::TempDir() + "getinfo_missing.vi";
     std::remove(missing.c_str());
     struct Case {
