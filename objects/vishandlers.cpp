@@ -379,15 +379,12 @@ int32 VISWriteParseLabelStrings(VISParseState *state, int32 message, ObjHeap hea
         ReleaseRuns(runs);
         return r;
     }
-    int32 reply = 0;
     const TH t = LabelText(heap, label);
-    if (t && !gInStrictTypeDef && !SameRuns(t, text, runs)) {
-        const int32 err = ApplyRuns(t, text, runs);
-        ReleaseRuns(runs);
-        if (err) return VISFail(state, err, label, textAt);
-        reply = Resized(state, heap, label);
-    }
+    const bool apply = t && !gInStrictTypeDef && !SameRuns(t, text, runs);
+    const int32 err = apply ? ApplyRuns(t, text, runs) : 0;
     ReleaseRuns(runs);
+    if (err) return VISFail(state, err, label, textAt);
+    const int32 reply = apply ? Resized(state, heap, label) : 0;
     if (reply & kVISReplyMemFull) return reply;
     if (int32 r = VISExpect(state, label, kVISTokSText, false)) return r;
     if (int32 r = VISExpect(state, label, kVISTokLabel, false)) return r;
@@ -454,8 +451,7 @@ int32 VISWriteParseMultiLabelStrings(VISParseState *state, int32 message, ObjHea
         if (!same) {
             for (int32 i = 0; i < count; i++) {
                 uint8 p[256];
-                p[0] = uint8(items[size_t(i)].size());
-                std::memcpy(p + 1, items[size_t(i)].data(), p[0]);
+                StringToPStr(items[size_t(i)], p);
                 if (CPStrReplace(list, p, i)) return VISFail(state, kVISErrMemory, label, listAt);
             }
             const int32 current = ObjField<be32>(heap, label, kMultiLabelCurrentAt);

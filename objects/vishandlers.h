@@ -54,7 +54,7 @@ int32 VISWriteParseIndArrDefData(VISParseState *state, int32 message, ObjHeap he
 
 // Whether the message reads strings: the import's, with its state.
 inline bool VISReads(const VISParseState *state, int32 message) {
-    return state && message == kVISEditSelMsgImport;
+    return state && message == kEditReadStrings;
 }
 // Skips blanks and line ends to where the next element starts, the place
 // its error is recorded at; returns that position.

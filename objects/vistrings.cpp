@@ -113,7 +113,7 @@ bool IsSpace(uint8 c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 bool IsDigit(uint8 c) { return c >= '0' && c <= '9'; }
 bool IsLineEndToken(int32 t) { return t == kVISTokCR || t == kVISTokCRLF || t == kVISTokLF; }
 
-// The bytes of a state as one bounded view; reads go through at().
+// The bytes of a state as one bounded view: every read checks n first.
 struct Bytes {
     const uint8 *d;
     int32 n;
@@ -187,9 +187,7 @@ int32 ReadTextFrom(const Bytes &b, int32 *pp, std::string *out, bool quoted) {
             break;
         }
         uint8 c = b.d[p];
-        if (c == '\r') {
-            p++;
-        } else if (c == '\n') {
+        if (c == '\r' || c == '\n') {
             p++;
         } else if (c == '>' || (c == '"' && !quoted)) {
             if (p + 1 < b.n && b.d[p + 1] == c) {
@@ -507,8 +505,7 @@ int32 VISReadPath(VISParseState *state, FPath *out, int32 object) {
                 err = kVISErrPathComp;
                 break;
             }
-            name[0] = uint8(comp.size());
-            memcpy(name + 1, comp.data(), comp.size());
+            StringToPStr(comp, name);
             MgErr merr = FAppendName(path, name);
             if (merr) {
                 err = merr == mgErrMemFull ? kVISErrMemory : kVISErrPathComp;
@@ -623,8 +620,7 @@ int32 VISReadFontTag(VISParseState *state, VISFont *font, int32 object) {
     if (vals[kVISAttrFontName].present) {
         const std::string &name = vals[kVISAttrFontName].text;
         if (DisplayHasFamily(name)) {
-            f.name[0] = uint8(name.size());
-            memcpy(f.name + 1, name.data(), name.size());
+            StringToPStr(name, f.name);
         } else {
             VISFont app;
             FontFrom(gMGConfigSettings.appFont, &app);
@@ -657,40 +653,44 @@ void VISDisposeFont(FontId font) {
     if (TFontValid(font)) TDisposeFont(font);
 }
 
+namespace {
+
+// The next tag at or after q whose head reads, with that head; b.n when
+// there is none. A doubled "<" is text, not a tag.
+int32 NextTag(const Bytes &b, int32 q, Head *h) {
+    while (q < b.n) {
+        const void *lt = memchr(b.d + q, '<', size_t(b.n - q));
+        if (!lt) return b.n;
+        q = int32(static_cast<const uint8 *>(lt) - b.d);
+        if (q + 1 < b.n && b.d[q + 1] == '<') {
+            q += 2;
+            continue;
+        }
+        if (ParseHead(b, q, h) == kVISOK) return q;
+        q++;
+    }
+    return b.n;
+}
+
+// The offset after the first "VI" end tag from q on (the end of the text
+// when there is none).
+int32 AfterSectionEnd(const Bytes &b, int32 q) {
+    Head h;
+    for (q = NextTag(b, q, &h); q < b.n; q = NextTag(b, q + 1, &h))
+        if (h.end && h.token == kVISTokVI && b.d[h.after] == '>') return h.after + 1;
+    return b.n;
+}
+
+}  // namespace
+
 int32 VISFindSection(VISParseState *state, const std::string &viName) {
     Bytes b(state);
     VISStatus *keep = state->status;
     VISStatus scratch;
     VISInitStatus(&scratch);
-    int32 p = 0;
-    // The offset after the "VI" end tag from q on (the end of the text when
-    // there is none).
-    auto afterSectionEnd = [&](int32 q) {
-        while (q < b.n) {
-            const void *lt = memchr(b.d + q, '<', size_t(b.n - q));
-            if (!lt) return b.n;
-            q = int32(static_cast<const uint8 *>(lt) - b.d);
-            if (q + 1 < b.n && b.d[q + 1] == '<') {
-                q += 2;
-                continue;
-            }
-            Head h;
-            if (ParseHead(b, q, &h) == kVISOK && h.end && h.token == kVISTokVI && b.d[h.after] == '>')
-                return h.after + 1;
-            q++;
-        }
-        return b.n;
-    };
-    while (p < b.n) {
-        const void *lt = memchr(b.d + p, '<', size_t(b.n - p));
-        if (!lt) break;
-        p = int32(static_cast<const uint8 *>(lt) - b.d);
-        if (p + 1 < b.n && b.d[p + 1] == '<') {
-            p += 2;
-            continue;
-        }
-        Head h;
-        if (ParseHead(b, p, &h) != kVISOK || h.end || h.token != kVISTokVI) {
+    Head h;
+    for (int32 p = NextTag(b, 0, &h); p < b.n; p = NextTag(b, p, &h)) {
+        if (h.end || h.token != kVISTokVI) {
             p++;
             continue;
         }
@@ -707,7 +707,7 @@ int32 VISFindSection(VISParseState *state, const std::string &viName) {
             VISSetPos(state, p);
             return kVISOK;
         }
-        p = afterSectionEnd(err ? p + 1 : headerEnd);
+        p = AfterSectionEnd(b, err ? p + 1 : headerEnd);
     }
     state->position = 0;
     if (keep) keep->curLine = 1;

@@ -85,9 +85,8 @@ enum VISErrType : int32 {
 };
 
 // The replies of the handlers and of the edit-selection methods for the
-// import message (objects/actionrec.h names the same bits).
-constexpr int32 kVISEditSelMsgWrite = kEditWriteStrings;   // writing strings: every handler answers 0
-constexpr int32 kVISEditSelMsgImport = kEditReadStrings;   // reading strings
+// import message, kEditReadStrings (objects/actionrec.h names the same
+// bits); for kEditWriteStrings every handler answers 0.
 constexpr int32 kVISReplyResized = 0xC0;     // text and size changed; part named in the state
 constexpr int32 kVISReplyMemFull = 0x10;
 constexpr int32 kVISReplyError = 0x10000000; // an error is in the status: stop

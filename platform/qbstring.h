@@ -5,6 +5,11 @@
 // handles, wildcard matching, backslash codes and version text.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
 #include "platform/manager.h"
 
 // A list of Pascal strings: a native int32 count, then that many Pascal
@@ -152,4 +157,15 @@ char HexChar(int32 n);
 
 // Version text of a packed version number; returns the number.
 uint32 BuildVersStr(uint32 version, PStr text);
+}
+
+// A Pascal string's text ("" for a null one).
+inline std::string PStrToString(ConstPStr p) {
+    return p ? std::string(reinterpret_cast<const char *>(p + 1), p[0]) : std::string();
+}
+// text as a Pascal string in out (a 256-byte buffer), cut to 255 bytes.
+inline void StringToPStr(std::string_view text, PStr out) {
+    const size_t n = std::min<size_t>(text.size(), 255);
+    out[0] = uint8(n);
+    if (n) std::memcpy(out + 1, text.data(), n);
 }

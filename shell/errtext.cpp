@@ -11,6 +11,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
+#include "platform/qbstring.h"
 #include "shell/filenames.h"
 
 namespace {
@@ -21,13 +22,6 @@ constexpr char kEllipsis[] = "...";
 
 bool gErrDialogShowing = false;
 
-void SetPStr(PStr out, const std::string &s) {
-    const size_t n = std::min<size_t>(s.size(), 255);
-    out[0] = uint8(n);
-    std::memcpy(out + 1, s.data(), n);
-}
-
-std::string PText(ConstPStr s) { return s ? std::string(reinterpret_cast<const char *>(s + 1), s[0]) : std::string(); }
 
 // String index of the application resource file's list; false when the
 // file, the list or the string is missing.
@@ -81,11 +75,11 @@ void ErrDescription(MgErr code, PStr out) {
     if (code > 0 && !gEngineHooks.appResFile()) {
         const char *text = code < kFirstAppErr ? MgErrDescription(code) : nullptr;
         if (text && *text) {
-            SetPStr(out, text);
+            StringToPStr(text, out);
             return;
         }
     }
-    SetPStr(out, kUnspecified);
+    StringToPStr(kUnspecified, out);
 }
 
 void ErrDialog(MgErr code, ConstPStr extra) {
@@ -93,8 +87,8 @@ void ErrDialog(MgErr code, ConstPStr extra) {
     gErrDialogShowing = true;
     uint8 text[256];
     ErrDescription(code, text);
-    std::string message = PText(text);
-    if (extra) message += '\n' + PText(extra);
+    std::string message = PStrToString(text);
+    if (extra) message += '\n' + PStrToString(extra);
     OneButtonAlert(kAlertCStr, message.c_str(), nullptr, kAlertCentre, kAlertCentre);
     gErrDialogShowing = false;
 }
@@ -108,24 +102,24 @@ MgErr PathToSizedString(FPath path, int32 max, PStr out) {
     if (!PathText(path, &text, &err)) return err;
     const int32 length = int32(text.size());
     if (length <= max) {
-        SetPStr(out, text);
+        StringToPStr(text, out);
         return mgNoErr;
     }
     if (max <= 3) {
-        SetPStr(out, std::string(kEllipsis, size_t(max)));
+        StringToPStr(std::string(kEllipsis, size_t(max)), out);
         return mgNoErr;
     }
     uint8 name[256];
     if ((err = FNamePtr(path, name)) != mgNoErr) return err;
     const int32 n = name[0];
     if (n + 3 > max) {
-        SetPStr(out, PText(name).substr(0, size_t(max - 3)) + kEllipsis);
+        StringToPStr(PStrToString(name).substr(0, size_t(max - 3)) + kEllipsis, out);
         return mgNoErr;
     }
     int32 p = 0;
     if ((err = FirstComponentLength(path, &p)) != mgNoErr) return err;
     if (n + 3 + p + 1 > max) p = 0;
-    SetPStr(out, text.substr(0, size_t(p)) + kEllipsis + text.substr(size_t(length - (max - p - 3))));
+    StringToPStr(text.substr(0, size_t(p)) + kEllipsis + text.substr(size_t(length - (max - p - 3))), out);
     return mgNoErr;
 }
 
@@ -147,7 +141,7 @@ void PathMsg(int32 list, int32 index, FPath path, PStr out) {
     }
     // Each "%p" takes the path's text and "%%" stands for "%"; nothing else
     // of the format is read as a conversion.
-    const std::string f = PText(format), w = PText(words);
+    const std::string f = PStrToString(format), w = PStrToString(words);
     std::string message;
     for (size_t i = 0; i < f.size(); i++) {
         if (f[i] == '%' && i + 1 < f.size() && f[i + 1] == 'p') {
@@ -160,7 +154,7 @@ void PathMsg(int32 list, int32 index, FPath path, PStr out) {
             message += f[i];
         }
     }
-    SetPStr(out, message);
+    StringToPStr(message, out);
 }
 
 int32 PathAlert(int32 list, int32 index, FPath path, int32 oneButton, ConstPStr t1, ConstPStr t2, int32 def) {

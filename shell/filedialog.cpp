@@ -63,7 +63,6 @@ void PSet(PStr out, const std::string &s) {
     memcpy(out + 1, s.data(), n);
 }
 
-std::string PText(ConstPStr s) { return s ? std::string(reinterpret_cast<const char *>(s + 1), s[0]) : std::string(); }
 
 // Drops the last component; false when there is none.
 bool DropLast(FPath p) { return FDepth(p) > 0 && FDirName(p, p) == mgNoErr; }
@@ -76,7 +75,7 @@ bool IsContainer(FPath p, int32 flags) { return IsFolder(p) || ((flags & kFDOpen
 // The path with the typed text applied: ".." goes up, "." stays, else the
 // text is appended. False when it cannot be made.
 bool ApplyName(FPath p, ConstPStr name) {
-    const std::string t = PText(name);
+    const std::string t = PStrToString(name);
     if (t.empty() || t == ".") return true;
     if (t == "..") return FDepth(p) == 0 || DropLast(p);
     return FAppendName(p, name) == mgNoErr;
@@ -445,7 +444,7 @@ bool FDTypedPath(FDState *st, bool *changed) {
     *changed = false;
     uint8 text[256];
     FDGetName(st, text);
-    const std::string t = PText(text);
+    const std::string t = PStrToString(text);
     if (t.empty()) return true;
     if (t == ".") {
         FDSetName(st, reinterpret_cast<const uint8 *>("\0"));
@@ -721,11 +720,11 @@ int32 SetDir(FDState *st, int32 count, int32 keepName, FPath fallback) {
             FNamePtr(st->path, name);
             DropLast(st->path);
             FDClimbToContainer(st->path, st->flags);
-            if (keepName) remembered = PText(name);
+            if (keepName) remembered = PStrToString(name);
         }
     } else if (count >= 1) {
         uint8 name[256] = {0};
-        if (keepName && FPathComponent(st->path, 0, name) == mgNoErr) remembered = PText(name);
+        if (keepName && FPathComponent(st->path, 0, name) == mgNoErr) remembered = PStrToString(name);
         FPath top = FEmptyPath(nullptr);
         if (top) {
             FPathCpy(st->path, top);

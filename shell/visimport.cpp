@@ -43,14 +43,6 @@ constexpr int32 kVISResultTextError = 42;
 constexpr const char kReportRule[] = "############################################%p";
 constexpr uint8 kLineEnd[] = {1, '\n'};
 
-std::string PStrText(ConstPStr p) { return std::string(reinterpret_cast<const char *>(p + 1), p[0]); }
-
-void ToPStr(const std::string &s, PStr out) {
-    const size_t n = std::min<size_t>(s.size(), 255);
-    out[0] = uint8(n);
-    memcpy(out + 1, s.data(), n);
-}
-
 // Item of the import's list (empty when the list or the item is missing).
 void VISText(int32 item, PStr out) { AppIndString(kVISStringsID, item, "", out); }
 
@@ -170,7 +162,7 @@ bool Import::Title() {
         std::string text;
         if (!Ok(VISReadText(&state, &text))) return false;
         uint8 title[256];
-        ToPStr(text, title);
+        StringToPStr(text, title);
         err = ChangeInstrumentTitle(vi, title, &titleChanged);
     }
     if (err) return Fail(kVISErrMemory);
@@ -252,7 +244,7 @@ bool Import::Description() {
 // Steps up to the panel: the section, its header, title, help, menu and
 // description. False when an error was recorded.
 bool Import::Section() {
-    const std::string name = PStrText(VIGetName(vi));
+    const std::string name = PStrToString(VIGetName(vi));
     if (VISFindSection(&state, name) != kVISOK) {
         VISSetPos(&state, 0);
         return Fail(kVISErrNoSection);
@@ -399,7 +391,7 @@ std::string VISFormatErrorList(const VISStatus *status, UHandle vi, ObjHeap heap
             VISText(kVISItemAttrWarning, format);
             PPrintfp(line, format, name, w.line, context);
         }
-        lines += PStrText(line);
+        lines += PStrToString(line);
     }
     return lines;
 }
@@ -441,7 +433,7 @@ extern "C" int32 ImportVIStrings(UHandle vi, FPath strings, uint8 showAlerts, FP
         Alert(message);
     } else if (showAlerts && !warnings.empty()) {
         uint8 message[256];
-        ToPStr(warnings, message);
+        StringToPStr(warnings, message);
         Alert(message);
     }
     AZDisposeHandle(reinterpret_cast<UHandle>(text));

@@ -13,6 +13,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "platform/qbstring.h"
 
 static const char kDBSource[] = "vilibpalette";
 
@@ -35,7 +36,6 @@ struct Palette {
     std::vector<PaletteEntry> entries;
 };
 
-std::string PStrText(const uint8 *p) { return std::string(reinterpret_cast<const char *>(p + 1), p[0]); }
 
 void AppendPStr(std::vector<uint8> *out, const std::string &s, bool even) {
     out->push_back(uint8(s.size()));
@@ -72,7 +72,7 @@ MgErr ParsePalette(UHandle h, bool old, Palette *p) {
         const uint8 *name = b + at + fixed;
         size_t span = fixed + VILibEvenPStrSize(name[0]);
         if (size - at < span) return mgErrRsrcFileNotFound;
-        e.name = PStrText(name);
+        e.name = PStrToString(name);
         p->entries.push_back(std::move(e));
         at += span;
     }
@@ -89,7 +89,7 @@ MgErr ParseNames(UHandle h, std::vector<std::string> *names) {
     size_t at = sizeof(VILibNameListHeader);
     for (int32 i = 0; i < count; i++) {
         if (at >= size || size - at < size_t(1) + b[at]) return mgErrRsrcFileNotFound;
-        names->push_back(PStrText(b + at));
+        names->push_back(PStrToString(b + at));
         at += 1 + size_t(b[at]);
     }
     return mgNoErr;
@@ -192,7 +192,7 @@ extern "C" MgErr ArcGetPalette(RsrcFileRefnum ref, int32 id, UHandle *palette, U
                     DBPrintf("Convert 3.1 PALM: no name list %ld", int32(e.id));
                     member[0] = 0;
                 }
-                convertedNames.push_back(PStrText(member));
+                convertedNames.push_back(PStrToString(member));
             }
         }
         if ((err = AddBytes(ref, kVILibPaletteType, id, title, StorePalette(converted)))) return err;
@@ -265,13 +265,13 @@ extern "C" MgErr ArcAddPaletteEntry(RsrcFileRefnum ref, int32 memberId, uint32 k
     }
     while (p.columns < 0 || size_t(p.columns) * size_t(p.columns) < p.entries.size()) p.columns++;
     if (names.size() <= pos) names.resize(pos + 1);
-    names[pos] = PStrText(name);
+    names[pos] = PStrToString(name);
     return StoreBoth(ph, nh, p, names);
 }
 
 extern "C" MgErr ArcRemovePaletteEntries(RsrcFileRefnum ref, ConstPStr name) {
     if (!name) return mgErrArg;
-    std::string member = PStrText(name);
+    std::string member = PStrToString(name);
     return EditPalettes(ref, kVILibControlPalette, kVILibVIPalette, [&](Palette &p, std::vector<std::string> &names) {
         for (size_t i = 0; i < p.entries.size(); i++) {
             if (p.entries[i].link != kVILibPaletteLinkHere || i >= names.size() || names[i] != member) continue;
@@ -290,7 +290,7 @@ extern "C" MgErr ArcRemovePaletteEntries(RsrcFileRefnum ref, ConstPStr name) {
 // Clears the changed bit of the palette entries of member name (both
 // palettes), marking a palette changed when an entry changes.
 MgErr VILibMarkPaletteEntryReplaced(RsrcFileRefnum ref, ConstPStr name) {
-    std::string member = PStrText(name);
+    std::string member = PStrToString(name);
     return EditPalettes(ref, kVILibVIPalette, kVILibControlPalette, [&](Palette &p, std::vector<std::string> &names) {
         bool changed = false;
         for (size_t i = 0; i < p.entries.size() && i < names.size(); i++) {
