@@ -10,7 +10,11 @@
 #      <!-- test: NAME -->  the block is run by the documentation test
 #                           (tests/app/docexamples.sh), which names it
 #    PATH is taken from the top of the checkout;
-#  - a block is not what its marker says.
+#  - a block is not what its marker says;
+#  - a document with a "## Contents" list does not link there to each of
+#    its later headings (## and ###);
+#  - the manual page docs/quarbit.1 draws a warning from man, lacks one of
+#    its sections, or its synopsis is not the usage line of docs/manual.md.
 # Blocks indented by four spaces (commands, usage lines) are not examples
 # and are not checked. The test command runs this check.
 #   check_docs.sh
@@ -19,6 +23,8 @@ cd "$(dirname "$0")/.."
 
 docs=(README.md docs/*.md examples/README.md)
 test_script=tests/app/docexamples.sh
+manpage=docs/quarbit.1
+status=0
 
 awk -v test_script="$test_script" '
 function fail(file, line, why) {
@@ -63,7 +69,7 @@ BEGIN {
   if (missing) { fail(test_script, 1, "cannot be read"); exit 1 }
 }
 FNR == 1 {
-  in_block = 0; marker = ""; previous = ""
+  in_block = 0; marker = ""; previous = ""; in_contents = 0
   # The anchors of this document, for links into it.
   while ((getline text < FILENAME) > 0)
     if (text ~ /^#+ /) { sub(/^#+ /, "", text); anchors[FILENAME, slug(text)] = 1 }
@@ -103,6 +109,21 @@ FNR == 1 {
     next
   }
   previous = line
+  # Headings, and the links of a "## Contents" list to them.
+  if (line ~ /^#+ /) {
+    in_contents = line == "## Contents"
+    if (line ~ /^###? / && !in_contents) {
+      heading = line; sub(/^#+ /, "", heading)
+      headings[FILENAME, slug(heading)] = FNR
+    }
+    if (in_contents) has_contents[FILENAME] = 1
+  } else if (in_contents) {
+    text = line
+    while (match(text, /\]\(#[^)]*\)/)) {
+      listed[FILENAME, substr(text, RSTART + 3, RLENGTH - 4)] = 1
+      text = substr(text, RSTART + RLENGTH)
+    }
+  }
   # Links, outside code spans.
   text = line
   gsub(/`[^`]*`/, "", text)
@@ -122,7 +143,35 @@ END {
     split(key, part, SUBSEP)
     if (!((part[3], part[4]) in anchors)) fail(part[1], part[2], "link to #" part[4] ", a heading " part[3] " does not have")
   }
+  for (key in headings) {
+    split(key, part, SUBSEP)
+    if ((part[1] in has_contents) && !(key in listed))
+      fail(part[1], headings[key], "the heading #" part[2] " is not in the document'"'"'s Contents")
+  }
   if (failures) printf "check_docs.sh: %d fault(s)\n", failures > "/dev/stderr"
   exit failures ? 1 : 0
 }
-' "${docs[@]}"
+' "${docs[@]}" || status=1
+
+# The manual page, as man shows it at 80 columns.
+man_fault() {
+  echo "$manpage: $1" >&2
+  status=1
+}
+if ! command -v man >/dev/null; then
+  man_fault "man is not installed (scripts/deps.sh installs it)"
+else
+  shown=$(MANWIDTH=80 man --warnings -l "$manpage" 2>"${TMPDIR:-/tmp}/check_docs.$$") || man_fault "man cannot show it"
+  warnings=$(cat "${TMPDIR:-/tmp}/check_docs.$$")
+  rm -f "${TMPDIR:-/tmp}/check_docs.$$"
+  [[ -z $warnings ]] || man_fault "man warns: $warnings"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS" "SEE ALSO"; do
+    grep -qx "$section" <<<"$shown" || man_fault "no section $section"
+  done
+  # The synopsis against the manual's usage line, letter case and blanks aside.
+  synopsis=$(awk '/^SYNOPSIS$/ { getline; print; exit }' <<<"$shown" | tr -s ' ' | sed 's/^ //' | tr '[:upper:]' '[:lower:]')
+  usage=$(awk '/^    quarbit / { sub(/^    /, ""); print; exit }' docs/manual.md | tr '[:upper:]' '[:lower:]')
+  [[ -n $usage && $synopsis == "$usage" ]] ||
+    man_fault "the synopsis \"$synopsis\" is not the usage line of docs/manual.md, \"$usage\""
+fi
+exit "$status"

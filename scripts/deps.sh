@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libx11-dev locales
           clang libclang-rt-14-dev lld libssl-dev
           xvfb xauth xfonts-base xfonts-75dpi xfonts-100dpi libxtst-dev
-          x11-apps netpbm ghostscript libpng-dev python3)
+          x11-apps netpbm ghostscript libpng-dev python3 man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
