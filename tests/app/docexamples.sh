@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # The documentation's examples made with the build's own tools and run as the
 # documents say, so that the documents cannot drift from the tools:
-#  - README.md's commands (its fenced blocks marked <!-- test: NAME -->): the
-#    tools put on the path as "path" says, with the build folder for
-#    build/release, then "make-vi" and "make-app" run line by line on a copy
-#    of examples/twice/. Each line that starts the program or the built
+#  - the commands of README.md and docs/manual.md (their fenced blocks
+#    marked <!-- test: NAME -->): the tools put on the path as "path" says,
+#    with the build folder for build/release, then "make-vi" and "make-app"
+#    run line by line on a copy of examples/twice/. Each line that starts the program or the built
 #    application runs through vidriver, which waits for Twice.vi's first
 #    line, types a new number into its control, waits for the line of the
 #    new number and closes the window; the program must then end with
 #    status 0 after "Twice.vi: stopped".
 #  - every VI text of docs/examples/vitext/ through qbvi, VI file and
 #    offsets header alike;
-#  - the preference file docs/examples/quarbitrc read by the program, which
-#    starts with it, prints its debug lines, asks for a VI (ALERTCLICK
-#    cancels its file dialog from the screen) and quits with status 0;
+#  - the preference file docs/examples/quarbitrc of docs/manual.md read by
+#    the program, which starts with it, prints its debug lines, asks for a
+#    VI (ALERTCLICK cancels its file dialog from the screen) and quits with
+#    status 0;
 #  - the sample changed by docs/examples/total.patch as examples/README.md
 #    shows: built into an application that runs three passes to the line
 #    of its new indicator and ends by itself with status 0.
@@ -40,16 +41,17 @@ fail() {
   failed=$((failed + 1))
 }
 
-# block NAME: the lines of README.md's fenced block marked <!-- test: NAME -->.
+# block NAME: the lines of the fenced block marked <!-- test: NAME --> in
+# README.md or docs/manual.md.
 block() {
   awk -v marker="<!-- test: $1 -->" '
     $0 == marker { state = 1; next }
     state == 1 { state = /^```/ ? 2 : 0; next }
     state == 2 { if (/^```/) exit; print }
-  ' "$src/README.md"
+  ' "$src/README.md" "$src/docs/manual.md"
 }
 
-# run_block NAME STEP...: runs README.md's block NAME in the working folder,
+# run_block NAME STEP...: runs the documents' block NAME in the working folder,
 # line by line; a line that starts quarbit or a program of the folder (./)
 # runs through vidriver with the steps. Stops at the first line that fails.
 run_block() {
@@ -58,7 +60,7 @@ run_block() {
   local -a lines=()
   mapfile -t lines < <(block "$name")
   if ((${#lines[@]} == 0)); then
-    fail "$name" "README.md has no block marked <!-- test: $name -->"
+    fail "$name" "no document has a block marked <!-- test: $name -->"
     return
   fi
   for line in "${lines[@]}"; do
@@ -115,7 +117,7 @@ for text in "$src"/docs/examples/vitext/*.qbvi; do
   fi
 done
 
-# The preference file of README.md: the program starts with it, asks for a
+# The preference file of docs/manual.md: the program starts with it, asks for a
 # VI (there is none to open), quits once that is cancelled and prints debug
 # lines.
 (cd "$work" && timeout 120 "$build/app/quarbit" -pref "$src/docs/examples/quarbitrc") >"$work/out" 2>&1 &
