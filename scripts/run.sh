@@ -9,43 +9,24 @@
 # and runs the program with them (-display NAME, -pref FILE,
 # documents).
 # Without a display in DISPLAY the run takes place on a private X server
-# (tests/withx.sh): once the VI has counted a few passes a picture of the
-# screen goes to build/screen.png, showing the panel with its last values,
-# and the program's window is closed as a window manager closes it, which
-# aborts the VI and ends the program.
+# (tests/withx.sh): once the VI has made its tenth pass and its panel shows
+# the values, a picture of the screen goes to build/screen.png, and the
+# VI's window is closed as a window manager closes it, which aborts the VI
+# and ends the program (scripts/runsample.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-# The tests are configured (not built) for wmdelete, which closes a window
-# as a window manager does.
+# The tests are configured (not built) for vidriver, which works the VI's
+# window from outside.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON >/dev/null
 if (($#)); then
   cmake --build build/release --target quarbit qb_gpib_example qb_visa_example qb_remote_example
   export VXIPNPPATH="${VXIPNPPATH:-$PWD/build/release/vxipnp}"
   exec build/release/app/quarbit "$@"
 fi
-cmake --build build/release --target qb_sample wmdelete
-run=(build/release/examples/counter -pref examples/counter/counter.pref)
+cmake --build build/release --target qb_sample vidriver
 if [[ -n ${DISPLAY:-} ]]; then
-  exec "${run[@]}"
+  exec scripts/runsample.sh build/release
 fi
 echo "run.sh: no display in DISPLAY: the sample runs on a private X server; its screen goes to build/screen.png"
-# The program runs in the background, its lines copied to the terminal; the
-# picture is taken after its tenth pass, then the program's window is
-# closed. The status is the program's.
-exec tests/withx.sh bash -c '
-  out=$(mktemp) || exit 1
-  trap "rm -f \"\$out\"" EXIT
-  "$@" >"$out" 2>&1 &
-  pid=$!
-  for _ in $(seq 600); do
-    grep -q "^Counter.vi: pass 10," "$out" && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >build/screen.png || echo "run.sh: no picture of the screen" >&2
-  build/release/tests/app/wmdelete "$DISPLAY" Quarbit 5000 || echo "run.sh: the program had ended" >&2
-  wait "$pid"
-  status=$?
-  cat "$out"
-  exit $status' run "${run[@]}"
+exec tests/withx.sh scripts/runsample.sh build/release build/screen.png

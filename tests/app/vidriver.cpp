@@ -1,9 +1,10 @@
 // Runs a command that opens a VI window and works that window as a user
-// does, for the tests that run the documentation's examples: the steps wait
-// for lines of the command's output, type into the first numeric on the
-// panel and close the window as a window manager does. The command's
-// output (standard output and standard error together) is copied to
-// standard output once it has ended.
+// does, for the tests that run the documentation's examples and for
+// scripts/run.sh: the steps wait for lines of the command's output, type
+// into the first numeric on the panel, take a picture of the screen and
+// close the window as a window manager does. The command's output
+// (standard output and standard error together) is copied to standard
+// output once it has ended.
 //   vidriver WINDOW STEP... -- COMMAND [ARGUMENT...]
 // Steps, in order:
 //   --wait LINE   waits until the output holds the line LINE
@@ -11,6 +12,11 @@
 //                 window (top first), which selects them, and types TEXT
 //                 and Return; again (twice at most) when its effect, the
 //                 next step's line if that step is a --wait, is late
+//   --shot FILE   waits until the window is drawn and its first white
+//                 housing (top first) shows a value, pixels of another
+//                 colour inside it, then takes a picture of the whole
+//                 screen, written to FILE as a binary PPM once the command
+//                 has ended (so that a step after it follows at once)
 //   --close       sends the window WM_DELETE_WINDOW
 // Each step waits at most 60 seconds for the window or the line. Status:
 // the command's own once it has ended (128 + the signal when one ended it);
@@ -47,6 +53,12 @@ namespace {
 
 struct Step {
     std::string kind, text;
+};
+
+// A picture of the screen taken by a step, and the file it goes to.
+struct Shot {
+    std::string path;
+    XImage *image;
 };
 
 constexpr auto kStepTime = std::chrono::seconds(60);
@@ -108,54 +120,125 @@ private:
     bool ended_ = false;
 };
 
-// The first run of white at least 60 pixels wide with other colours on both
-// sides, scanning the window from the top: the middle of the housing it
-// belongs to in *x, *y. A window not painted yet is white from edge to edge,
-// which is no housing.
-bool FindHousing(Display *display, Window window, int *x, int *y) {
+// A white housing of a window's picture, its inside from left to right - 1
+// and from top to bottom.
+struct Housing {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The window's picture while it is viewable; null otherwise.
+XImage *WindowImage(Display *display, Window window, int *width, int *height) {
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable) return false;
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!image) return false;
-    const unsigned long white = WhitePixel(display, DefaultScreen(display));
-    bool found = false;
-    int top = -1, left = 0, right = 0, bottom = 0;
-    for (int row = 0; row < a.height && !found; row++) {
+    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable) return nullptr;
+    *width = a.width, *height = a.height;
+    return XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+}
+
+// The first run of white at least 60 pixels wide with other colours on both
+// sides, scanning the picture from the top, whose middle stays white for at
+// least 12 rows down: the housing it belongs to. A window not painted yet is
+// white from edge to edge, which is no housing, and the gaps between the
+// words of a menu bar are not as tall.
+bool FindHousingIn(XImage *image, int width, int height, unsigned long white, Housing *h) {
+    constexpr int kMinWidth = 60, kMinHeight = 12;
+    for (int row = 0; row < height; row++) {
         int run = 0;
-        for (int col = 0; col <= a.width; col++) {
-            if (col < a.width && XGetPixel(image, col, row) == white) {
+        for (int col = 0; col <= width; col++) {
+            if (col < width && XGetPixel(image, col, row) == white) {
                 run++;
                 continue;
             }
-            if (run >= 60 && col < a.width && col - run > 0) {
-                top = row, left = col - run, right = col;
-                break;
+            if (run >= kMinWidth && col < width && col - run > 0) {
+                const int middle = col - run / 2;
+                int bottom = row;
+                while (bottom + 1 < height && XGetPixel(image, middle, bottom + 1) == white) bottom++;
+                if (bottom + 1 < height && bottom - row + 1 >= kMinHeight) {
+                    *h = {col - run, col, row, bottom};
+                    return true;
+                }
             }
             run = 0;
         }
-        if (top >= 0) {
-            bottom = row;
-            while (bottom + 1 < a.height && XGetPixel(image, (left + right) / 2, bottom + 1) == white) bottom++;
-            found = bottom + 1 < a.height;
-            if (!found) top = -1;
-        }
     }
+    return false;
+}
+
+// The middle of the window's first white housing in *x, *y.
+bool FindHousing(Display *display, Window window, int *x, int *y) {
+    int width = 0, height = 0;
+    XImage *image = WindowImage(display, window, &width, &height);
+    if (!image) return false;
+    Housing h;
+    const bool found = FindHousingIn(image, width, height, WhitePixel(display, DefaultScreen(display)), &h);
     XDestroyImage(image);
-    if (!found) return false;
-    *x = (left + right) / 2, *y = (top + bottom) / 2;
-    return true;
+    if (found) *x = (h.left + h.right) / 2, *y = (h.top + h.bottom) / 2;
+    return found;
+}
+
+// Whether the window is drawn and its first white housing shows a value:
+// pixels of another colour inside it, the digits.
+bool ShowsValue(Display *display, Window window) {
+    int width = 0, height = 0;
+    XImage *image = WindowImage(display, window, &width, &height);
+    if (!image) return false;
+    const unsigned long white = WhitePixel(display, DefaultScreen(display));
+    Housing h;
+    bool shows = false;
+    if (FindHousingIn(image, width, height, white, &h))
+        for (int row = h.top; row <= h.bottom && !shows; row++)
+            for (int col = h.left; col < h.right && !shows; col++) shows = XGetPixel(image, col, row) != white;
+    XDestroyImage(image);
+    return shows;
+}
+
+// The number of bits a colour mask is shifted up by.
+int MaskShift(unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) mask >>= 1, shift++;
+    return shift;
+}
+// The pixel's channel of the mask, scaled to 0..255.
+int Channel(unsigned long pixel, unsigned long mask) {
+    const unsigned long top = mask >> MaskShift(mask);
+    return top ? int(((pixel & mask) >> MaskShift(mask)) * 255 / top) : 0;
+}
+
+// The whole screen's picture; null when it cannot be read.
+XImage *ScreenImage(Display *display) {
+    const int screen = DefaultScreen(display);
+    return XGetImage(display, RootWindow(display, screen), 0, 0, unsigned(DisplayWidth(display, screen)),
+                     unsigned(DisplayHeight(display, screen)), AllPlanes, ZPixmap);
+}
+
+// Writes a picture of the screen, as its true-colour visual shows it, to
+// path as a binary PPM. Returns false when the file cannot be written.
+bool WritePPM(Display *display, XImage *image, const std::string &path) {
+    const Visual *visual = DefaultVisual(display, DefaultScreen(display));
+    std::string data = "P6\n" + std::to_string(image->width) + " " + std::to_string(image->height) + "\n255\n";
+    const size_t head = data.size();
+    data.resize(head + size_t(image->width) * size_t(image->height) * 3);
+    char *at = data.data() + head;
+    for (int row = 0; row < image->height; row++)
+        for (int col = 0; col < image->width; col++) {
+            const unsigned long pixel = XGetPixel(image, col, row);
+            *at++ = char(Channel(pixel, visual->red_mask));
+            *at++ = char(Channel(pixel, visual->green_mask));
+            *at++ = char(Channel(pixel, visual->blue_mask));
+        }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+    return bool(out.flush());
 }
 
 // A digest of what the window shows (0 while it is not viewable), to tell
 // whether typing changed it.
 uint64_t WindowDigest(Display *display, Window window) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable) return 0;
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    int width = 0, height = 0;
+    XImage *image = WindowImage(display, window, &width, &height);
     if (!image) return 0;
     uint64_t h = 1469598103934665603ull;
-    for (int row = 0; row < a.height; row++)
-        for (int col = 0; col < a.width; col++) h = (h ^ XGetPixel(image, col, row)) * 1099511628211ull;
+    for (int row = 0; row < height; row++)
+        for (int col = 0; col < width; col++) h = (h ^ XGetPixel(image, col, row)) * 1099511628211ull;
     XDestroyImage(image);
     return h;
 }
@@ -183,7 +266,8 @@ void TypeInto(Display *display, Window window, int x, int y, const std::string &
 }
 
 int Usage() {
-    fprintf(stderr, "usage: vidriver WINDOW [--wait LINE | --type TEXT | --close]... -- COMMAND [ARGUMENT...]\n");
+    fprintf(stderr,
+            "usage: vidriver WINDOW [--wait LINE | --type TEXT | --shot FILE | --close]... -- COMMAND [ARGUMENT...]\n");
     return 2;
 }
 
@@ -196,7 +280,7 @@ int main(int argc, char **argv) {
     int i = 2;
     for (; i < argc && strcmp(argv[i], "--") != 0; i++) {
         const std::string a = argv[i];
-        if ((a == "--wait" || a == "--type") && i + 1 < argc)
+        if ((a == "--wait" || a == "--type" || a == "--shot") && i + 1 < argc)
             steps.push_back({a, argv[++i]});
         else if (a == "--close")
             steps.push_back({a, ""});
@@ -210,6 +294,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "vidriver: no display\n");
         return 1;
     }
+    // The window goes when the command ends: an error about a window
+    // already gone is no failure of vidriver's (the step then finds that the
+    // command ended).
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     char dir[] = "/tmp/vidriverXXXXXX";
     if (!mkdtemp(dir)) {
         perror("vidriver: mkdtemp");
@@ -217,6 +305,7 @@ int main(int argc, char **argv) {
     }
     const std::string output = std::string(dir) + "/output";
     int status = 1;
+    std::vector<Shot> shots;
     {
         Child child(argv + i + 1, output);
         bool ok = child.Started();
@@ -257,6 +346,16 @@ int main(int argc, char **argv) {
                 }
                 if (!ok)
                     fprintf(stderr, "vidriver: no white housing in a window %s\n", title.c_str());
+            } else if (s.kind == "--shot") {
+                ok = findWindow() && WaitFor([&] { return ShowsValue(display, window) || child.Ended(); }) &&
+                     !child.Ended();
+                XImage *image = ok ? ScreenImage(display) : nullptr;
+                if (!ok)
+                    fprintf(stderr, "vidriver: the window %s showed no value\n", title.c_str());
+                else if (!image)
+                    fprintf(stderr, "vidriver: no picture of the screen\n");
+                ok = image != nullptr;
+                if (image) shots.push_back({s.text, image});
             } else {
                 ok = findWindow();
                 if (ok)
@@ -270,6 +369,13 @@ int main(int argc, char **argv) {
         const bool ended = ok ? WaitFor([&] { return child.Ended(); }) : child.Ended();
         if (ok && !ended) fprintf(stderr, "vidriver: %s did not end\n", argv[i + 1]);
         if (ok && ended) status = child.ExitStatus();
+    }
+    for (const Shot &shot : shots) {
+        if (!WritePPM(display, shot.image, shot.path)) {
+            fprintf(stderr, "vidriver: the picture of the screen cannot be written to %s\n", shot.path.c_str());
+            status = 1;
+        }
+        XDestroyImage(shot.image);
     }
     fputs(ReadFile(output).c_str(), stdout);
     unlink(output.c_str());

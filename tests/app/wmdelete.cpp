@@ -1,8 +1,7 @@
 // Closes a program's window the way a window manager does: waits for a
 // window of the name among the root window's children and sends it the
 // WM_PROTOCOLS message WM_DELETE_WINDOW. The program-exit and launch tests
-// use it on the program's hidden top-level window, scripts/run.sh on the
-// sample's VI window.
+// use it on the program's hidden top-level window.
 //   wmdelete DISPLAY NAME [TIMEOUT_MS]
 // Status 0 once sent; 1 when no such window appeared in time (default 30 s).
 #include <poll.h>

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the sample application of a build folder, as scripts/run.sh does once
+# it has built it, with a copy of its preference file in the build folder
+# (a run may write back to its preference file, which the checkout keeps
+# as it is).
+# Without PICTURE it runs on the display in DISPLAY until it quits. With
+# PICTURE (on the private X server of scripts/run.sh or of the tests) it
+# runs through vidriver (tests/app/vidriver.cpp): once the VI has made its
+# tenth pass and its panel shows the values, a picture of the screen goes to
+# PICTURE (PNG), then the VI's window is closed as a window manager closes
+# it, which aborts the VI and ends the program; the program's lines follow
+# on standard output. The status is the program's, or 1 when a step failed.
+#   runsample.sh BUILD [PICTURE]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=$1
+picture=${2:-}
+pref=$build/examples/counter.pref
+cp examples/counter/counter.pref "$pref" || exit 1
+run=("$build/examples/counter" -pref "$pref")
+if [[ -z $picture ]]; then
+  exec "${run[@]}"
+fi
+rm -f "$picture"
+"$build/tests/app/vidriver" Counter.vi --wait "Counter.vi: pass 10, value 100" --shot "$picture.ppm" --close \
+  -- "${run[@]}"
+status=$?
+if [[ -f $picture.ppm ]]; then
+  pnmtopng "$picture.ppm" >"$picture" || echo "runsample.sh: no picture in $picture" >&2
+  rm -f "$picture.ppm"
+fi
+exit "$status"
