@@ -12,7 +12,7 @@
 # on standard output. The status is the program's, or 1 when a step failed.
 #   runsample.sh BUILD [PICTURE]
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build=$1
 picture=${2:-}
 pref=$build/examples/counter.pref
