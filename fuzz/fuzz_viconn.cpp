@@ -7,7 +7,8 @@
 // connection table and the connection's write queue must be consistent:
 // at most the one connection, a state of its own, a queue whose counted
 // bytes are the bytes of its nodes, and nothing left once the peer has
-// gone. Built with libFuzzer under clang, and replayed over the corpus by
+// gone: no connection, and the handles in use those before the input.
+// Built with libFuzzer under clang, and replayed over the corpus by
 // fuzz_replay.cpp.
 #include <fcntl.h>
 #include <netinet/in.h>
