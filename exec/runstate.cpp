@@ -145,6 +145,11 @@ void SetVIActive(UHandle vi) {
     RedrawStateButtons(vi);
 }
 
+bool VIRunsAtTopLevel(UHandle vi) {
+    const int32 state = VIExecState(vi);
+    return state == kVIStateActive || state == kVIStateActiveReserved || state == kVIStateActiveReservedSub;
+}
+
 void SetVIIdle(UHandle vi) {
     if (UHandle dsh = VIGetOwnDS(vi)) gPanelServices.recoverExtraData(reinterpret_cast<DataSpace *>(*dsh));
     const uint32 old = State(vi);

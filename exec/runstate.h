@@ -36,6 +36,9 @@ void SetVIRunning(UHandle vi);
 void SetVISuspended(UHandle vi);
 void SetVIRetrying(UHandle vi);
 void SetVIResuming(UHandle vi);
+// Whether the VI runs at top level: states 2, 6 and 14, the runs that an
+// abort resets.
+bool VIRunsAtTopLevel(UHandle vi);
 // Mode 0 reserves (bit 0x4 added, the idle bit cleared except for a
 // reentrant VI; 7 stays 7, 9 becomes 13) and counts the reservation. Mode 1
 // shows the running state of a reserved VI: a subroutine-priority VI keeps

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "exec/cleanup.h"
 #include "exec/codeblock.h"
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
@@ -269,6 +270,9 @@ bool AnyArgIs(const intptr_t *args, intptr_t value) {
         if (args[i] == value) return true;
     return false;
 }
+
+// A VI left in memory while its aborted run unwound goes once it has.
+void PurgeAfterAbort(intptr_t) { PostPurgeTSEvt(); }
 
 }  // namespace
 
@@ -562,15 +566,20 @@ int32 CloseInstrument(UHandle vi, int32, int32, int32 force) {
         gPanelServices.enterText(panel);
         gPanelServices.closeVIWindow(panel, 0);
     }
-    int32 state = VIExecState(vi);
-    bool topLevelRun = state == kVIStateActive || state == kVIStateActiveReserved ||
-                       state == kVIStateActiveReservedSub;
-    if (topLevelRun && !gServerServices.viHasReferences(vi, nullptr)) {
+    if (VIRunsAtTopLevel(vi) && !gServerServices.viHasReferences(vi, nullptr)) {
         if (force || GetPurgeability(VIGetName(vi))) {
             if (UHandle dsh = VIGetOwnDS(vi)) Reset(dsh);
+            // The reset serves events while the run unwinds; a close served
+            // there may have disposed of the VI already.
+            if (!OnTestSet(vi)) return 0;
         }
     }
-    if (IsPurgeable(vi)) {
+    if (IsPurgeable(vi) && VIRunsAtTopLevel(vi)) {
+        // Its reset was asked for while another reset is waited out, and
+        // returned before the run unwound: the record stays while its code
+        // may still run, and goes with the purge that follows the abort.
+        CoreRTSetCleanupProc(vi, nullptr, PurgeAfterAbort, 0, kCleanupOnReset);
+    } else if (IsPurgeable(vi)) {
         DisposeInstrument(vi, 1);
     } else if (!(VIGetFlags(vi) & kVIFlagOwnErrorMask)) {
         VISetExecFlags(vi, VIGetExecFlags(vi) | kVIExecHeapDisposable);

@@ -7,7 +7,8 @@
 // connection table and the connection's write queue must be consistent:
 // at most the one connection, a state of its own, a queue whose counted
 // bytes are the bytes of its nodes, and nothing left once the peer has
-// gone. Built with libFuzzer under clang, and replayed over the corpus by
+// gone: no connection, and the handles in use those before the input.
+// Built with libFuzzer under clang, and replayed over the corpus by
 // fuzz_replay.cpp.
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 
 #include "fuzz/fuzzsupport.h"
+#include "platform/qbmemory_internal.h"
 #include "platform/occur.h"
 #include "platform/qbnet.h"
 #include "platform/qbnet_sys.h"
@@ -142,8 +144,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
-    if (size < 2 || size > kMaxInput) return 0;
+namespace {
+
+// Feeds the input to a connection of its own until the peer has gone.
+void FeedOnce(const uint8_t *input, size_t size) {
     gMaxRead = size_t(input[0]) + 1;
     const size_t piece = size_t(input[1]) * 8 + 1;
     const uint8 *data = input + 2;
@@ -180,5 +184,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     Require(ResolveConnID(cookie) == nullptr);
     Require(TSServerActive() == 0);
     // Posted work for connections that no longer exist is skipped.
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
+    if (size < 2 || size > kMaxInput) return 0;
+    // What a connection leaves behind is the peer's doing: the handles in
+    // use afterwards are those before it. State made once on first use (the
+    // tables' growth) is not a leak: an input that leaves handles must leave
+    // them again when fed again.
+    int32 before = MemLiveHandlesOfBothZones();
+    FeedOnce(input, size);
+    if (MemLiveHandlesOfBothZones() != before) {
+        before = MemLiveHandlesOfBothZones();
+        FeedOnce(input, size);
+        if (MemLiveHandlesOfBothZones() != before) {
+            fprintf(stderr, "a connection left %d handles\n", int(MemLiveHandlesOfBothZones() - before));
+            abort();
+        }
+    }
     return 0;
 }

@@ -9,14 +9,16 @@
 // fixture connector pane, the error text, and the look-up of the operation
 // a reply names among operations outstanding on a list and elsewhere.
 // Whatever decodes is encoded again and decoded once more, and must read
-// the same. Built with libFuzzer under clang, and replayed over the corpus
-// by fuzz_replay.cpp.
+// the same; whatever fails to decode leaves nothing behind: the handles in
+// use after each input are those before it. Built with libFuzzer under
+// clang, and replayed over the corpus by fuzz_replay.cpp.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzzsupport.h"
+#include "platform/qbmemory_internal.h"
 #include "server/asyncref.h"
 #include "server/classtable.h"
 #include "server/vimsg.h"
@@ -213,6 +215,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     if (size < 1 + kTSHeaderSize || size > kMaxInput) return 0;
+    const int32 live = MemLiveHandlesOfBothZones();
     const bool server = input[0] & 1, greeted = input[0] & 2;
     const TSMsgHeader h = TSReadHeader(input + 1);
     const uint8 *data = input + 1 + kTSHeaderSize;
@@ -250,5 +253,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     }
     Replies(data, n);
     Calls(uint32(int32(h.uID)), data, n);
+    Require(MemLiveHandlesOfBothZones() == live);
     return 0;
 }

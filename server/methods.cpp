@@ -11,6 +11,7 @@
 
 #include "exec/cleanup.h"
 #include "exec/runcontrol.h"
+#include "exec/runstate.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "platform/qbdebug.h"
@@ -40,16 +41,10 @@ constexpr uint32 kBusyExecFlags = kVIExecRunContinuously | kVIExecRetrieveMode |
 // The reply bit of a transaction that ran out of memory.
 constexpr int32 kReplyOutOfMemory = 0x10;
 
-// Whether the VI runs at top level in a state whose run an abort can reset.
-bool RunsAtTopLevel(UHandle vi) {
-    const int32 state = VIExecState(vi);
-    return state == kVIStateActive || state == kVIStateActiveReserved || state == kVIStateActiveReservedSub;
-}
-
 // Aborts the VI's top-level run, when it has one, and waits until it has
 // unwound.
 void AbortTopLevelRun(UHandle vi) {
-    if (!RunsAtTopLevel(vi)) return;
+    if (!VIRunsAtTopLevel(vi)) return;
     if (UHandle dsh = VIGetOwnDS(vi)) Reset(dsh);
 }
 
@@ -130,7 +125,7 @@ MgErr RunVIMethod(AppOpArgs &a) {
 
 MgErr AbortVIMethod(AppOpArgs &a) {
     UHandle vi = a.viro->vi;
-    if (!RunsAtTopLevel(vi)) return mgErrArg;
+    if (!VIRunsAtTopLevel(vi)) return mgErrArg;
     AbortTopLevelRun(vi);
     return mgNoErr;
 }

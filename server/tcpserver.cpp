@@ -167,12 +167,16 @@ struct PendingMethod {
 
 void FreePending(intptr_t owner) { delete reinterpret_cast<PendingMethod *>(owner); }
 
-void ReplyVIMethod(ConnInfo *c, uint32 uID, MgErr err, ConstPStr errText, TSParamVector &v) {
+// Replies with the vector, or with err. An error reply carries "Error", or
+// the text of an operation that completed later (opText, null for none):
+// what a method writes into its error text is for this program's
+// debugging, not for the peer.
+void ReplyVIMethod(ConnInfo *c, uint32 uID, MgErr err, ConstPStr opText, TSParamVector &v) {
     TSMsg msg;
     if (!err) err = SendParamVector(kTSVIMethodReply, uID, v.head, v.head.selector, v.count, v.entries, &msg);
     if (err) {
-        std::string text = errText && errText[0] ? std::string(reinterpret_cast<const char *>(errText + 1), errText[0])
-                                                 : std::string("Error");
+        std::string text = opText && opText[0] ? std::string(reinterpret_cast<const char *>(opText + 1), opText[0])
+                                               : std::string("Error");
         msg = TSErrorMsg(kTSVIMethodReply, uID, err, text.c_str());
     }
     Reply(c, std::move(msg));
@@ -205,14 +209,13 @@ void VIMethodRequest(ConnInfo *c, UHandle data, int32 len, uint32 uID) {
              MethSelectorStr(v.head.selector));
     if (!err && !OwnsRef(c, v.head.viRef)) err = kVIErrRefInvalid;
     AsyncRef *op = nullptr;
-    uint8 errText[256] = {0};
-    if (!err) err = VIRefDoMethod(v.head.viRef, v.head.selector, v.count, v.entries, 0, errText, VIMethodDone, &op);
+    if (!err) err = VIRefDoMethod(v.head.viRef, v.head.selector, v.count, v.entries, 0, nullptr, VIMethodDone, &op);
     if (err == mgErrNetInProgress && op) {
         op->owner = reinterpret_cast<intptr_t>(pm);
         op->releaseOwner = FreePending;
         return;
     }
-    ReplyVIMethod(c, uID, err, errText, v);
+    ReplyVIMethod(c, uID, err, nullptr, v);
     delete pm;
 }
 

@@ -220,15 +220,20 @@ struct ScratchList {
     }
 };
 
-// Reads the block of L bytes at the reader's offset: the descriptor is
-// checked, converted and compared with expect; with a value it is read
-// into new storage of expect's type (*value, of *valueSize bytes; null
-// without one).
-// Returns: mgNoErr; 42 when it does not fit or match; mgErrMemFull.
+// Reads the block of L bytes at the reader's offset and the pad byte after
+// it: the descriptor is checked, converted and compared with expect; with a
+// value it is read into new storage of expect's type (*value, of *valueSize
+// bytes; null without one).
+// Returns: mgNoErr; 42 when it does not fit or match (the pad byte missing
+// too); mgErrMemFull. On an error nothing is made: *value is null.
 MgErr TakeBlock(const char *who, UHandle data, Reader &r, int32 l, ConstTDPtr expect, bool withValue, UPtr *value,
                 int32 *valueSize) {
     *value = nullptr;
     *valueSize = 0;
+    // The pad byte is looked for before the value is made, so that a block
+    // cut short leaves nothing behind.
+    Reader after = r;
+    if (!after.Skip(l) || !after.Pad()) return kTSErrVectorMismatch;
     // The bytes of the expected descriptor are a well-formed descriptor of
     // the same type; any other bytes are checked as a descriptor before
     // they are compared as a type.
@@ -255,8 +260,8 @@ MgErr TakeBlock(const char *who, UHandle data, Reader &r, int32 l, ConstTDPtr ex
                       long(budget), long(TDTypeCode(expect)));
         *value = p;
     }
-    r.off += l;
-    return r.Pad() ? mgNoErr : kTSErrVectorMismatch;
+    r.off = after.off;
+    return mgNoErr;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "server/classtable.h"
 #include "server/propvalue.h"
 #include "server/viref_internal.h"
+#include "shell/appmain.h"
 #include "shell/dsvisit.h"
 #include "shell/fpwind.h"
 #include "shell/viwind.h"
@@ -424,7 +425,8 @@ MgErr GetVIProp(VIRefObj *viro, VIFields &f, int32 id, void *storage) {
     }
 }
 
-MgErr SetVIProp(VIRefObj *viro, int32 id, const void *storage) {
+// Sets the property; remote for a caller of another program.
+MgErr SetVIProp(VIRefObj *viro, int32 id, const void *storage, bool remote) {
     UHandle vi = viro->vi;
     switch (id) {
         case 504: return ChangeVIRefReservation(viro, GetI32(storage));
@@ -434,6 +436,10 @@ MgErr SetVIProp(VIRefObj *viro, int32 id, const void *storage) {
                 if (MgErr err = VIRefHoldPanel(viro)) return err;
                 return ZoomOpenFrontPanel(0, vi) ? mgNoErr : mgErrArg;
             }
+            // The purge that follows ends the program when no panel window
+            // is left, which another program may not do: it may not quit
+            // this one either.
+            if (remote && !PanelOpenBesides(vi)) return kVIErrAccessDenied;
             if (Window(vi)) CloseFrontPanel(vi, 0);
             PostPurgeTSEvt();
             return mgNoErr;
@@ -528,7 +534,7 @@ MgErr ThisAppVIAttrVector(AppOpArgs &a) {
                 err = VIRefHoldPanel(viro);
             }
             if (!err && e.mode == 0) {
-                err = SetVIProp(viro, e.id, e.storage);
+                err = SetVIProp(viro, e.id, e.storage, remote);
                 stale = true;
             } else if (!err) {
                 if (stale) fields = FieldsOf(vi);

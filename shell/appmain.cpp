@@ -162,16 +162,6 @@ MgErr OpenReported(FPath path, int32 mode) {
     return err;
 }
 
-// Whether some VI other than the clipboard VI has its panel window open.
-bool AnyPanelOpen() {
-    for (UHandle vi = gTestSet; vi; vi = VINextInMemory(vi)) {
-        if (vi == gClipVI) continue;
-        UHandle panel = VIGetPanelHeap(vi);
-        if (panel && PanelWindow(panel)) return true;
-    }
-    return false;
-}
-
 // A posted request (user events 3 and 5): run it when it is still safe,
 // fire its occurrence and free it, unless the procedure kept it.
 void ServePostedEvent(PostedEvtHandle h) {
@@ -293,7 +283,7 @@ int32 OpenDocument(WEvent *event) {
 }
 
 int32 LaunchDone() {
-    if (AnyPanelOpen()) return 0;
+    if (PanelOpenBesides(nullptr)) return 0;
     gAppManagers.closeLaunchWindow();
     // The top-level VIs that fail are noted as they fail: the program
     // without a library of its own is no failure.
@@ -531,8 +521,17 @@ extern "C" MgErr OpenVILibTopLevel(FPath path, int32 mode) {
     return err;
 }
 
+extern "C" bool PanelOpenBesides(UHandle besides) {
+    for (UHandle vi = gTestSet; vi; vi = VINextInMemory(vi)) {
+        if (vi == gClipVI || vi == besides) continue;
+        UHandle panel = VIGetPanelHeap(vi);
+        if (panel && PanelWindow(panel)) return true;
+    }
+    return false;
+}
+
 extern "C" void CheckEmptyTestSet(void) {
-    if (AnyPanelOpen()) return;
+    if (PanelOpenBesides(nullptr)) return;
     WPostQuit();
 }
 

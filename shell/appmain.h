@@ -69,6 +69,9 @@ int32 AppServeEvents(int32 max);
 // library).
 MgErr OpenVILibTopLevel(FPath path, int32 mode);
 
+// Whether a VI other than vi and the clipboard VI has its panel window
+// open: closing vi's window then leaves the program running.
+bool PanelOpenBesides(UHandle vi);
 // Quits when no VI but the clipboard VI has a panel window open.
 void CheckEmptyTestSet(void);
 // Destroys the launch window, when there is one.

@@ -4,13 +4,16 @@
 // User-interface thread, but QBShutDown.
 #include "shell/appmenu.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "exec/runcontrol.h"
+#include "exec/runstate.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "loader/loader.h"
@@ -45,11 +48,6 @@ Occurrence gQuitOccurrence = 0;
 // The open mode of the Open command.
 constexpr int32 kOpenFromMenu = 1;
 
-bool RunsAtTopLevel(UHandle vi) {
-    const int32 state = VIExecState(vi);
-    return state == kVIStateActive || state == kVIStateActiveReserved || state == kVIStateActiveReservedSub;
-}
-
 bool Purgeable(UHandle vi) { return GetPurgeability(VIGetName(vi)) != 0; }
 
 // Whether one of the application's own VIs (not a system VI) that may be
@@ -57,16 +55,27 @@ bool Purgeable(UHandle vi) { return GetPurgeability(VIGetName(vi)) != 0; }
 bool UserVIRuns() {
     if (!gState[kAppStateBusy]) return false;
     for (UHandle vi = gTestSet; vi; vi = VIRec(vi)->testSetLink)
-        if (RunsAtTopLevel(vi) && !(VIGetLoadFlags(vi) & kVILoadSystemVI) && Purgeable(vi)) return true;
+        if (VIRunsAtTopLevel(vi) && !(VIGetLoadFlags(vi) & kVILoadSystemVI) && Purgeable(vi)) return true;
     return false;
 }
 
 // Aborts every purgeable VI running at top level that does not leave its
-// run to the close. Each abort waits until its run has unwound.
+// run to the close. Each abort waits until its run has unwound, serving
+// events meanwhile, and a close or purge served there may dispose of VIs of
+// the list (the aborted one among them): the list is walked afresh after
+// each abort, and a VI is aborted once at most.
 void AbortRunningVIs() {
-    for (UHandle vi = gTestSet; vi; vi = VIRec(vi)->testSetLink)
-        if (RunsAtTopLevel(vi) && !(VIGetLoadFlags(vi) & kVILoadQuitKeepsRun) && Purgeable(vi))
-            ResetVI(VIGetOwnDS(vi));
+    std::vector<UHandle> aborted;
+    for (;;) {
+        UHandle next = nullptr;
+        for (UHandle vi = gTestSet; vi && !next; vi = VIRec(vi)->testSetLink)
+            if (VIRunsAtTopLevel(vi) && !(VIGetLoadFlags(vi) & kVILoadQuitKeepsRun) && Purgeable(vi) &&
+                std::find(aborted.begin(), aborted.end(), vi) == aborted.end())
+                next = vi;
+        if (!next) return;
+        aborted.push_back(next);
+        ResetVI(VIGetOwnDS(next));
+    }
 }
 
 // Hides every visible floating window but the Help window.

@@ -3,8 +3,9 @@
 // reservation, VI-kind and remote refusals; vectors that stop at the
 // failing entry and reset the later gets; window and panel bounds and the
 // origin with and without a window, and the values from outside that they
-// refuse; the panel a property loads and holds; the access lists, their
-// checks and their preference keys.
+// refuse; the last window, which another program may not close; the panel a
+// property loads and holds; the access lists, their checks and their
+// preference keys.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -516,6 +517,45 @@ TEST_F(Props, BoundsAndOriginWithAWindow) {
         EXPECT_EQ(SetVI(ref, close), mgNoErr);
         EXPECT_EQ(WindowOf(ref), nullptr);
         EXPECT_EQ(VIRefRelease(ref), mgNoErr);
+    });
+}
+
+// "Front Panel Window:Open" set to false by another program: refused (1032)
+// while no other panel window would stay open, since the purge that
+// follows would end the program; allowed beside another window. The
+// program's own callers close the last window too.
+TEST_F(Props, AnotherProgramMayNotCloseTheLastWindow) {
+    Run([&] {
+        VIRef std = 0, lazy = 0;
+        ASSERT_EQ(OpenByPath("Std.vi", &std), mgNoErr);
+        ASSERT_EQ(OpenByPath("Lazy.vi", &lazy), mgNoErr);
+        auto show = [](VIRef ref) {
+            Value open(1, 534);
+            PutBool(open.p(), true);
+            return SetVI(ref, open);
+        };
+        auto close = [](VIRef ref, uint32 flags) {
+            Value open(1, 534);
+            PutBool(open.p(), false);
+            return SetVI(ref, open, flags);
+        };
+        ASSERT_EQ(show(std), mgNoErr);
+        EXPECT_EQ(close(std, kRemote), kVIErrAccessDenied);
+        EXPECT_NE(WindowOf(std), nullptr);
+        ASSERT_EQ(show(lazy), mgNoErr);
+        EXPECT_EQ(close(std, kRemote), mgNoErr);
+        EXPECT_EQ(WindowOf(std), nullptr);
+        // Lazy.vi's window is the last one now.
+        EXPECT_EQ(close(lazy, kRemote), kVIErrAccessDenied);
+        EXPECT_NE(WindowOf(lazy), nullptr);
+        EXPECT_EQ(close(lazy, kVIRefLocal), mgNoErr);
+        EXPECT_EQ(WindowOf(lazy), nullptr);
+        // With no window left, a VI without one is refused as well: its
+        // purge would end the program just the same.
+        EXPECT_EQ(close(std, kRemote), kVIErrAccessDenied);
+        EXPECT_EQ(close(std, kVIRefLocal), mgNoErr);
+        EXPECT_EQ(VIRefRelease(std), mgNoErr);
+        EXPECT_EQ(VIRefRelease(lazy), mgNoErr);
     });
 }
 

@@ -3,9 +3,10 @@
 // chunks, a refused address, connections waiting at the first accept, an
 // open held while a modal loop nests, graceful closes, the server turned
 // off, references released at a close, the quit, a peer that never reads;
-// each case also driven by viclient.py as a live client. The server log:
-// its switches, prefixes, path changes and line format, and peer text
-// escaped. The status text and the application properties of the server.
+// each case also driven by viclient.py as a live client. Requests cut short,
+// which must leave nothing behind. The server log: its switches, prefixes,
+// path changes and line format, and peer text escaped. The status text and
+// the application properties of the server.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -27,6 +28,7 @@
 
 #include "platform/occur.h"
 #include "platform/qberrors.h"
+#include "platform/qbmemory_internal.h"
 #include "platform/qbnet_sys.h"
 #include "server/conn.h"
 #include "server/propvalue.h"
@@ -537,6 +539,51 @@ TEST_F(TCPServer, APeerThatNeverReadsIsClosedAtItsQueueLimit) {
         const std::string log = ReadFile(log_);
         EXPECT_NE(log.find("over its limit"), std::string::npos);
     });
+}
+
+// A "VI Property Request" setting "VI Description" (502) to "abc" in a
+// block of odd length (15) whose pad byte is missing: the message ends
+// with the block.
+TSMsg UnpaddedRequest(uint32 uID) {
+    const uint8 data[] = {
+        0, 0, 0, 0,                              // VI reference
+        0, 0, 0, 1,                              // one entry
+        0, 0, 0, 0,                              // set
+        0, 0, 0x01, 0xF6,                        // property 502
+        0, 0, 0, 15,                             // L
+        0, 8, 0, 0x30, 0xFF, 0xFF, 0xFF, 0xFF,   // a string's descriptor
+        0, 0, 0, 3, 'a', 'b', 'c',               // "abc"
+    };
+    return TSMakeMsg(0, kTSVIPropRequest, uID, data, int32(sizeof data));
+}
+
+// Requests cut short after a value was read from them are refused with 42,
+// and the value goes with them: a thousand in a row leave the handles in
+// use as they were.
+TEST_F(TCPServer, MalformedRequestsLeaveNoHandlesBehind) {
+    Serve([&] {
+        Client c(port_);
+        c.Hello();
+        auto refused = [&](int n) {
+            TSMsg burst;
+            for (int i = 0; i < n; i++) {
+                const TSMsg m = UnpaddedRequest(uint32(i));
+                burst.insert(burst.end(), m.begin(), m.end());
+            }
+            c.Send(burst);
+            for (int i = 0; i < n; i++) {
+                TSMsg reply;
+                ASSERT_TRUE(c.Read(&reply)) << "reply " << i;
+                ASSERT_EQ(Type(reply), kTSVIPropReply);
+                ASSERT_EQ(Err(reply), 42);
+            }
+        };
+        refused(1);  // the first fills what the server keeps between requests
+        const int32 before = MemLiveHandlesOfBothZones();
+        refused(1000);
+        EXPECT_EQ(MemLiveHandlesOfBothZones(), before);
+        EXPECT_EQ(TSServerActive(), 1) << "the connection stays";
+    }, "");
 }
 
 // ---- The log ----

@@ -5,13 +5,15 @@
 // file must decode, and every message the codec makes must decode in the
 // Python module and encode there to the same bytes. Then the decision on a
 // header, the refusals of messages that do not fit (every truncation of
-// every golden message, lengths past the data, mismatched replies), and
-// that a refused reply stores nothing.
+// every golden message, lengths past the data, mismatched replies, a block
+// without its pad byte), that a refused reply stores nothing and that a
+// refused message leaves no handle behind.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
+#include "platform/qbmemory_internal.h"
 #include "platform/qbpath.h"
 #include "server/asyncref.h"
 #include "server/classtable.h"
@@ -668,6 +671,92 @@ TEST(VIMsg, CallParameters) {
     Data d(wrong);
     EXPECT_EQ(RcvCallParams(kTSCallSend, 0, d.h, d.len, CallFixture::Table, &fresh), kTSErrVectorMismatch);
     EXPECT_EQ(fresh.in1, 0);
+}
+
+namespace {
+
+// A string block of odd length L = 15 (its descriptor and "abc", no
+// rounding), as a peer may send it; the message ends with it, so the pad
+// byte that must follow is missing.
+std::vector<uint8> UnpaddedMessage(std::vector<uint8> before) {
+    std::vector<uint8> msg(16, 0);
+    msg.insert(msg.end(), before.begin(), before.end());
+    const uint8 block[] = {0, 0, 0, 15, 0, 8, 0, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 3, 'a', 'b', 'c'};
+    msg.insert(msg.end(), block, block + sizeof block);
+    return msg;
+}
+
+// A callee with a string input and a string output.
+struct StringPane {
+    Bytes pane = CheckedTD("connpane(0, 0, 0x100){string, string}");
+    UHandle in = nullptr, out = nullptr;
+    std::vector<TSCallTerm> terms;
+    StringPane() {
+        EXPECT_TRUE(TSCallTermsOf(pane.data(), &terms));
+        terms[0].storage = &in;
+        terms[1].storage = &out;
+    }
+    static MgErr Table(int32, uint32, void *cookie, TSCallTerm **terms, int32 *count) {
+        auto *p = static_cast<StringPane *>(cookie);
+        *terms = p->terms.data();
+        *count = int32(p->terms.size());
+        return mgNoErr;
+    }
+};
+
+}  // namespace
+
+// A block whose pad byte is missing is refused with 42 by every decoder,
+// requests and replies, vectors and calls, and what was read from it
+// before the pad byte was found missing (the value and the string handle
+// in it) is freed: the handles in use stay as they were.
+TEST(VIMsg, BlocksWithoutTheirPadByteLeaveNothingBehind) {
+    const std::vector<uint8> appSet = UnpaddedMessage({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1});
+    const std::vector<uint8> viSet = UnpaddedMessage({0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x01, 0xF6});
+    const std::vector<uint8> appReply = UnpaddedMessage({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+    const std::vector<uint8> callSend = UnpaddedMessage({0, 0x20, 0, 1});
+    const std::vector<uint8> callReturn = UnpaddedMessage({0, 0, 0, 0});
+    struct Case {
+        const char *what;
+        std::function<MgErr()> decode;
+    } cases[] = {
+        {"application property request", [&] {
+             Data d(appSet);
+             TSParamVector v;
+             return RcvParamVector(kTSAppPropRequest, d.h, d.len, &v);
+         }},
+        {"VI property request", [&] {
+             Data d(viSet);
+             TSParamVector v;
+             return RcvParamVector(kTSVIPropRequest, d.h, d.len, &v);
+         }},
+        {"application property reply", [&] {
+             StrSlot name;
+             AttrVectorEntry e{1, 0, &name.h};
+             Data d(appReply);
+             return RcvParamVectorReply(kTSAppPropReply, d.h, d.len, 0, 1, &e, nullptr, nullptr);
+         }},
+        {"call request", [&] {
+             StringPane p;
+             Data d(callSend);
+             const MgErr err = RcvCallParams(kTSCallSend, 0, d.h, d.len, StringPane::Table, &p);
+             EXPECT_EQ(p.in, nullptr);
+             return err;
+         }},
+        {"call reply", [&] {
+             StringPane p;
+             Data d(callReturn);
+             const MgErr err = RcvCallParams(kTSCallReturn, 1, d.h, d.len, StringPane::Table, &p);
+             EXPECT_EQ(p.out, nullptr);
+             return err;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32 before = MemLiveHandlesOfBothZones();
+        EXPECT_EQ(c.decode(), kTSErrVectorMismatch);
+        EXPECT_EQ(MemLiveHandlesOfBothZones(), before);
+    }
 }
 
 TEST(VIMsg, EveryCodecMessageDecodesInThePythonModule) {

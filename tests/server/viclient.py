@@ -29,6 +29,17 @@ output). Scenarios:
                 is released: the call's end is answered all the same
     counter     opens Counter.vi, reads its Count, stops its run ("Abort
                 VI"), runs it again ("Run VI") and sees the count move
+    errors      Counter.vi's failing methods ("Set Control Value" on an
+                indicator, an unknown control or another type; "Get Control
+                Value" of an unknown control) answer 1 and the text "Error"
+    closepanel PATH hold|release
+                Counter.vi's running panel, the only window, is not closed
+                ("Front Panel Window:Open" refused with 1032); with the VI
+                file PATH opened and shown it is. With hold the program then
+                says bye when it is ended (the caller ends it on "holding"
+                being printed); with release Counter.vi's reference goes with
+                the close, and Counter.vi leaves memory while the program
+                goes on serving
     print NAME  prints the whole panel of NAME ("Print Panel To Printer")
     import NAME FILE
                 imports the VI-strings file FILE (an absolute path) into
@@ -353,6 +364,84 @@ def scenario_import(host, port, args):
     check(err == 0, "Import VI Strings: %d" % err)
 
 
+def scenario_errors(host, port, _args):
+    c, ref = open_when_loaded(host, port, b"Counter.vi", time.time() + 60)
+    i32 = [4, 3]  # the words of an i32's descriptor
+    five = struct.pack(">i", 5)
+
+    def set_entries(name, words):
+        return [(1, 0, None), (0, 0, (vimsg.TD_STRING, name)), (0, 0, (vimsg.TD_I16S, words)),
+                (0, 0, (vimsg.TD_STRING, five))]
+
+    cases = (
+        ("Set Control Value of an indicator", 1009, set_entries(b"Count", i32)),
+        ("Set Control Value of an unknown control", 1009, set_entries(b"Missing", i32)),
+        ("Set Control Value of another type", 1009, set_entries(b"Stop", i32)),
+        ("Get Control Value of an unknown control", 1010,
+         [(1, 0, (vimsg.TD_STRING, None)), (0, 0, (vimsg.TD_STRING, b"Missing")), (1, 0, (vimsg.TD_I16S, None))]),
+    )
+    for what, selector, entries in cases:
+        err, data = c.method(ref, selector, entries)
+        check((err, data) == (1, b"\x05Error"), "%s: %r" % (what, (err, data)))
+    check(struct.unpack(">i", control_value(c, ref, b"Count"))[0] >= 0, "Count read after the errors")
+
+
+def panel_open(c, ref, value=None):
+    """Reads (value None) or sets "Front Panel Window:Open"; the reply's
+    position and entry error, and the value read."""
+    mode, blk = (1, (vimsg.TD_BOOL, None)) if value is None else (0, (vimsg.TD_BOOL, value))
+    err, mtype, ruid, data = c.request(vimsg.vector(vimsg.VI_PROP_REQ, c.next_uid(), [(mode, 534, blk)], viref=ref))
+    check(err == 0 and mtype == vimsg.VI_PROP_REPLY, "property reply %r" % ((err, mtype),))
+    body = vimsg.decode(vimsg.message(0, mtype, ruid, data))[3]
+    return body[4], body[5], body[1][0][2][1]
+
+
+def scenario_closepanel(host, port, args):
+    c, counter = open_when_loaded(host, port, b"Counter.vi", time.time() + 60)
+    # The last window closed would end the program, which is not this
+    # client's to do.
+    position, entry_err, _value = panel_open(c, counter, False)
+    check((position, entry_err) == (1, 1032), "closing the only window: %r" % ((position, entry_err),))
+    check(panel_open(c, counter)[1:] == (0, True), "the window is still open")
+    check(c.app_name(), "answered after the refusal")
+    # With a second window shown, Counter.vi's closes while it runs.
+    uid = c.next_uid()
+    err, mtype, ruid, data = c.request(
+        vimsg.open_request(uid, 0, path=vimsg.flat_path(args[0].encode()), password=b""))
+    check((err, mtype, ruid) == (0, vimsg.GET_VIREF_REPLY, uid), "open of %s: %r" % (args[0], (err, mtype, ruid)))
+    other = struct.unpack(">Ii", data)[0]
+    check(panel_open(c, other, True)[:2] == (2, 0), "showing the second window")
+    if args[1] == "release":
+        # Released with the close, in one piece: the purge that the close
+        # asks for finds Counter.vi running with nothing to show or hold it,
+        # and aborts it while its close for the release waits.
+        close = vimsg.vector(vimsg.VI_PROP_REQ, c.next_uid(), [(0, 534, (vimsg.TD_BOOL, False))], viref=counter)
+        c.send(close + vimsg.message(0, vimsg.RELEASE_REF, counter))
+        err, mtype, _ruid, data = c.read()
+        check(err == 0 and mtype == vimsg.VI_PROP_REPLY, "closing Counter.vi's window: %r" % ((err, mtype),))
+        check(vimsg.decode(vimsg.message(0, mtype, 0, data))[3][4:] == (2, 0), "closing Counter.vi's window")
+        deadline = time.time() + 30
+        while True:
+            uid = c.next_uid()
+            err, mtype, ruid, data = c.request(vimsg.open_request(uid, 0, name=b"Counter.vi", password=b""))
+            if err == 1004:
+                break
+            check(err == 0 and time.time() < deadline, "Counter.vi still in memory: %d" % err)
+            c.send(vimsg.message(0, vimsg.RELEASE_REF, struct.unpack(">Ii", data)[0]))
+            time.sleep(0.05)
+        check(c.app_name(), "answered once Counter.vi has gone")
+        return
+    check(panel_open(c, counter, False)[:2] == (2, 0), "closing Counter.vi's window")
+    check(panel_open(c, counter)[1:] == (0, False), "Counter.vi's window is closed")
+    check(c.app_name(), "answered after the close")
+    # Ended while this connection holds both references, the program says
+    # bye and closes.
+    print("holding", flush=True)
+    reply = c.read()
+    check(reply is not None and reply[:2] == (0, vimsg.SERVER_BYE), "bye at the end: %r" % (reply,))
+    check(c.closed(), "closed after the bye")
+
+
 def scenario_counter(host, port, _args):
     deadline = time.time() + 60
     c, ref = open_when_loaded(host, port, b"Counter.vi", deadline)
@@ -388,6 +477,8 @@ SCENARIOS = {
     "closed": scenario_closed,
     "released": scenario_released,
     "counter": scenario_counter,
+    "errors": scenario_errors,
+    "closepanel": scenario_closepanel,
     "print": scenario_print,
     "import": scenario_import,
 }
