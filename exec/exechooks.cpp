@@ -54,6 +54,7 @@ MgErr iAdd(int32, uint32, ConstPStr, int32) { return mgNoErr; }
 void iRelease(int32) {}
 void filterUserEvents(int32 (*)(intptr_t, int32, const intptr_t *), intptr_t) {}
 void appPermAlloc() {}
+void wakeAbortedWaits() {}
 
 }  // namespace engine_defaults
 

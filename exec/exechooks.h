@@ -1,6 +1,7 @@
-// What the engine needs of the window layer and the shell above it, as one
-// table of hooks with working defaults. Those layers register their own at
-// start-up; the engine never calls up into them by name.
+// What the engine needs of the layers above it (the window layer, the shell,
+// instrument I/O), as one table of hooks with working defaults. Those layers
+// register their own at start-up; the engine never calls up into them by
+// name.
 #pragma once
 
 #include "platform/hooktable.h"
@@ -84,7 +85,12 @@
     /* table, custom pictures, the panel-object message table), made when */               \
     /* the memory zones exist; AppAZPermAlloc calls it at every start-up. */               \
     /* Default: nothing. */                                                                \
-    X(void, appPermAlloc, (void))
+    X(void, appPermAlloc, (void))                                                          \
+    /* Wakes every run-time routine that waits outside the engine (for an */               \
+    /* instrument's reply), so that the one whose clump is being aborted */                \
+    /* (CallingClumpAborting) stops waiting. Called, on any thread, each */                \
+    /* time an abort has set abort flags; never blocks. Default: nothing. */               \
+    X(void, wakeAbortedWaits, (void))
 
 QB_HOOK_STRUCT(EngineHooks, QB_ENGINE_HOOKS);
 

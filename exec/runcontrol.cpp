@@ -176,6 +176,13 @@ void ResetDSRemove(UHandle dsh) {
              vi ? VIGetName(vi) : reinterpret_cast<ConstPStr>(""));
 }
 
+bool CallingClumpAborting(void) {
+    EC *ec = GetCurrentEC();
+    QE *qe = ec ? std::atomic_ref<QE *>(ec->current).load(std::memory_order_relaxed) : nullptr;
+    if (!qe) return false;
+    return LoadAbortFlag(qe) == 1 || (qe->ds && LoadAbortFlag(&qe->ds->ownQE) == 1);
+}
+
 int32 Done(UHandle dsh) {
     if (EC *ec = GetCurrentEC();
         ec && std::atomic_ref<int32>(ec->profiling).load(std::memory_order_relaxed))
@@ -224,12 +231,14 @@ int32 RemQEVIEntry(QE *qe, VIEntry *entry) {
         if (qe && ds->retryPending) entry->entryQE.waitState = kQEWaiting;
         QE *first = qe == &ds->ownQE ? &ds->ownQE : &entry->entryQE;
         for (QE *e = first; e; e = e->clumpNext) SetAbortFlag(e);
+        gEngineHooks.wakeAbortedWaits();
         ThMutexGuard list(gResetListMutex);
         ResetListInsertFront(ds->self);
         return 1;
     }
     if (qe == &ds->ownQE) {
         SetAbortFlag(qe);
+        gEngineHooks.wakeAbortedWaits();
         return 0;
     }
     // A caller waiting to enter: it goes home and unwinds there.

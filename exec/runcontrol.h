@@ -87,6 +87,10 @@ void SuspendService(DataSpace *ds);
 // Ignored when serial is not the data space's current one.
 void ResetService(UHandle dsh, intptr_t object, int32 code, int32 source, int32 serial);
 
+// Whether the clump that runs on the calling thread is being aborted: the
+// abort flag of its element, or of its data space's own element, is set.
+// False on a thread that runs no clump. Any thread.
+bool CallingClumpAborting(void);
 // Ends a run from the running thread: posts user event 6. Returns 0.
 int32 Done(UHandle dsh);
 // Posts user event 7 for the data space. Returns 0.

@@ -140,12 +140,25 @@ int32 Plain(int32 ud, uint8 code) {
 
 // A request with a byte argument: the value as it is, refused when it does
 // not fit.
-int32 Byte(int32 ud, uint8 code, int32 value) {
-    if (!FitsByte(value)) return BadArg();
+// Returns: the descriptor's entry as EnetRequest gives it, -1 when refused.
+int32 ByteRequest(int32 ud, uint8 code, int32 value) {
+    if (!FitsByte(value)) {
+        BadArg();
+        return -1;
+    }
     EnetRequestBlock r = Req(code);
     r.arg = uint8(value);
-    EnetRequest(ud, r);
+    return EnetRequest(ud, r);
+}
+int32 Byte(int32 ud, uint8 code, int32 value) {
+    ByteRequest(ud, code, value);
     return ibsta;
+}
+
+// After a request that set the time-out code: the link's waits follow the
+// code the controller took.
+void TookTimeout(int32 index, int32 code) {
+    if (index >= 0 && !Failed()) EnetSetTimeoutCode(index, code);
 }
 
 // A request whose byte argument is on or off.
@@ -176,6 +189,19 @@ std::vector<ube16> ListWords(const int16 *list, int32 length) {
     return words;
 }
 
+// Lets the entry's calls last as many of its time-outs as timeouts for the
+// scope (one for each device of a list, 0 for no limit), one afterwards.
+class CallSpan {
+public:
+    CallSpan(int32 index, int32 timeouts) : index_(index) { EnetSetCallSpan(index_, timeouts); }
+    ~CallSpan() { EnetSetCallSpan(index_, 1); }
+    CallSpan(const CallSpan &) = delete;
+    CallSpan &operator=(const CallSpan &) = delete;
+
+private:
+    int32 index_;
+};
+
 bool SendList(int32 index, const std::vector<ube16> &words) {
     return words.empty() || EnetWriteAll(index, words.data(), int32(words.size() * sizeof(ube16))) >= 0;
 }
@@ -189,6 +215,8 @@ int32 ListOp(int32 board, uint8 code, const int16 *list) {
     r.word2 = uint16(length * 2);
     const int32 index = EnetBoardRequest(board, r);
     if (index < 0 || Failed() || length == 0) return ibsta;
+    // The controller deals with the devices one after the other.
+    CallSpan span(index, length);
     if (SendList(index, ListWords(list, length))) EnetReadReply(index);
     return ibsta;
 }
@@ -202,6 +230,7 @@ int32 ResultListOp(int32 board, EnetRequestBlock r, const int16 *list, int16 *re
     r.word2 = uint16(length * 2);
     const int32 index = EnetBoardRequest(board, r);
     if (index < 0) return Untransferred();
+    CallSpan span(index, std::max(length, 1));
     if (!Failed() && SendList(index, ListWords(list, length)) && EnetReadReply(index) >= 0 && !Failed()) {
         const int32 sta = ibsta, err = iberr, cnt = ibcnt;
         ube16 bytes;
@@ -372,7 +401,6 @@ int32 egrsc(int32 ud, int32 value) { return Flag(ud, kEnetReqRsc, value); }
 int32 egsre(int32 ud, int32 value) { return Flag(ud, kEnetReqSre, value); }
 int32 egpad(int32 ud, int32 value) { return Byte(ud, kEnetReqPad, value); }
 int32 egsad(int32 ud, int32 value) { return Byte(ud, kEnetReqSad, value); }
-int32 egtmo(int32 ud, int32 value) { return Byte(ud, kEnetReqTmo, value); }
 int32 egppc(int32 ud, int32 value) { return Byte(ud, kEnetReqPpc, value); }
 int32 egrsv(int32 ud, int32 value) { return Byte(ud, kEnetReqRsv, value); }
 
@@ -401,8 +429,20 @@ int32 WordRequest(int32 ud, uint8 code, int32 value) {
 
 }  // namespace
 
+int32 egtmo(int32 ud, int32 value) {
+    TookTimeout(ByteRequest(ud, kEnetReqTmo, value), value);
+    return ibsta;
+}
+
 int32 egwait(int32 ud, int32 mask) {
-    WordRequest(ud, kEnetReqWait, mask);
+    if (!FitsWord(mask)) return BadArg();
+    const int32 index = EnetCheckDescriptor(ud);
+    if (index < 0) return ibsta;
+    // A wait for events without the time-out bit lasts until one comes.
+    CallSpan span(index, mask != 0 && !(mask & kGPIBStaTimo) ? 0 : 1);
+    EnetRequestBlock r = Req(kEnetReqWait);
+    r.word2 = uint16(mask);
+    EnetExchange(index, r);
     return ibsta;
 }
 
@@ -488,7 +528,8 @@ int32 egconfig(int32 ud, int32 option, int32 value) {
     EnetRequestBlock r = Req(kEnetReqConfig);
     r.arg = uint8(option);
     r.word2 = uint16(value << 8);  // byte 2: the value
-    EnetRequest(ud, r);
+    const int32 index = EnetRequest(ud, r);
+    if (option == kGPIBOptTimeout) TookTimeout(index, value);
     return ibsta;
 }
 

@@ -1,6 +1,7 @@
 // The Ethernet GPIB link (instruments/enetlink.h): the configuration file
 // read once into a table, each entry's connection with its own stream
-// reader, the request and reply exchange, and the watcher that takes urgent
+// reader, the request and reply exchange with its waits bounded by the
+// entry's time-out and ended by an abort, and the watcher that takes urgent
 // bytes from watched connections and raises the signal registered for them.
 #include "instruments/enetlink.h"
 
@@ -21,8 +22,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "exec/runcontrol.h"
 #include "instruments/enetlink_internal.h"
 #include "instruments/gpib.h"
 #include "platform/qbdebug.h"
@@ -138,9 +141,10 @@ void MakeWakePipe() {
     });
 }
 
-void DrainWakePipe() {
+// Empties a non-blocking pipe.
+void DrainPipe(int fd) {
     uint8 bytes[64];
-    while (read(gWakeRead, bytes, sizeof bytes) > 0) {
+    while (read(fd, bytes, sizeof bytes) > 0) {
     }
 }
 
@@ -188,7 +192,7 @@ void WatcherMain(void *) {
             DBPrintf("GPIB Ethernet: poll failed: %s; urgent bytes are no longer watched", strerror(errno));
             break;
         }
-        if (fds[0].revents) DrainWakePipe();
+        if (fds[0].revents) DrainPipe(gWakeRead);
         std::lock_guard<std::mutex> hold(gWatchLock);
         for (size_t i = 1; i < fds.size(); i++) {
             if (!fds[i].revents) continue;
@@ -235,13 +239,120 @@ void Unwatch(int32 index) {
                    gWatches.end());
 }
 
+// ---- Waits for the controllers ----
+
+// How a wait for a controller ends when its socket did not become ready;
+// below every system error number.
+constexpr int32 kWaitSilent = -1;   // the controller was silent past the entry's limit
+constexpr int32 kWaitAborted = -2;  // the clump of the waiting thread is being aborted
+
+// The wake-up pipe of a thread that waits for controllers: made on the
+// thread's first wait, closed when the thread ends. An abort writes to the
+// pipes of the threads that wait; each then looks whether its own clump is
+// the one aborted.
+struct WaitPipe {
+    int readEnd = -1, writeEnd = -1;
+    WaitPipe() {
+        int fds[2];
+        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+            DBPrintf("GPIB Ethernet: no wake-up pipe (%s); an abort waits for the time-out", strerror(errno));
+            return;
+        }
+        readEnd = fds[0];
+        writeEnd = fds[1];
+    }
+    ~WaitPipe() {
+        if (readEnd >= 0) close(readEnd);
+        if (writeEnd >= 0) close(writeEnd);
+    }
+    WaitPipe(const WaitPipe &) = delete;
+    WaitPipe &operator=(const WaitPipe &) = delete;
+};
+thread_local WaitPipe gThreadWaitPipe;
+
+// The write ends of the pipes of the threads that wait now.
+std::mutex gWaitersLock;
+std::vector<int> gWaiters;
+
+// Lists the calling thread's pipe while it waits.
+class WaitingThread {
+public:
+    explicit WaitingThread(int writeEnd) : fd_(writeEnd) {
+        if (fd_ < 0) return;
+        std::lock_guard<std::mutex> hold(gWaitersLock);
+        gWaiters.push_back(fd_);
+    }
+    ~WaitingThread() {
+        if (fd_ < 0) return;
+        std::lock_guard<std::mutex> hold(gWaitersLock);
+        gWaiters.erase(std::find(gWaiters.begin(), gWaiters.end(), fd_));
+    }
+    WaitingThread(const WaitingThread &) = delete;
+    WaitingThread &operator=(const WaitingThread &) = delete;
+
+private:
+    int fd_;
+};
+
+// The longest silence of the entry's controller the link waits through
+// (EnetSilenceLimitMs).
+int32 SilenceLimit(const GPIBConfEntry &e) {
+    if (e.callSpan <= 0 || e.timeoutCode == 0) return -1;
+    // A code beyond the table is the controller's to judge; the link waits
+    // as long as for the longest one.
+    const int32 code = std::min<int32>(e.timeoutCode, kGPIBLongestTimeoutCode);
+    const int64 ms = int64(kGPIBTimeoutMs[code]) * e.callSpan + kEnetSilenceMarginMs;
+    return int32(std::min<int64>(ms, INT32_MAX));
+}
+
+// Waits until the entry's socket is ready for events, its controller has
+// been silent past the entry's limit, or the clump of the calling thread is
+// being aborted. The limit counts from the start of this wait.
+// Returns: 0 when ready (or in error, which the call that follows meets);
+// kWaitSilent; kWaitAborted; the system's error number of a failed poll.
+int32 AwaitSocket(const GPIBConfEntry &e, short events) {
+    const int32 limit = SilenceLimit(e);
+    const auto start = std::chrono::steady_clock::now();
+    WaitPipe &pipe = gThreadWaitPipe;
+    WaitingThread listed(pipe.writeEnd);
+    for (;;) {
+        // Checked after the thread is listed: an abort either came before
+        // and is seen here, or comes later and wakes the poll.
+        if (CallingClumpAborting()) return kWaitAborted;
+        int timeout = -1;
+        if (limit >= 0) {
+            const auto spent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            if (spent >= limit) return kWaitSilent;
+            timeout = int(limit - spent);
+        }
+        pollfd fds[2] = {{e.socket, events, 0}, {pipe.readEnd, POLLIN, 0}};
+        const int ready = gNetSys.poll(fds, pipe.readEnd >= 0 ? 2 : 1, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return errno ? errno : EIO;
+        }
+        if (fds[0].revents) return 0;
+        if (pipe.readEnd >= 0 && fds[1].revents) DrainPipe(pipe.readEnd);
+    }
+}
+
 // ---- The stream ----
 
 // Closes the entry's connection after a failure of its link and reports
-// the failure. Returns -1.
+// the failure: a silent controller as a time-out, an abort as a stop, any
+// other code as a system error. Returns -1.
 int32 LinkFailed(int32 index, int32 code) {
+    if (code == kWaitSilent)
+        DBPrintf("GPIB Ethernet: the controller of entry %d was silent for %d ms; its connection is closed",
+                 int(index), int(EnetSilenceLimitMs(index)));
     EnetCloseEntry(index);
-    EnetSystemError(code);
+    if (code == kWaitSilent || code == kWaitAborted) {
+        EnetError(kGPIBErrAborted);
+        if (code == kWaitSilent) ibsta |= kGPIBStaTimo;
+    } else {
+        EnetSystemError(code);
+    }
     return -1;
 }
 
@@ -250,8 +361,9 @@ GPIBConfEntry *EntryAt(int32 index) {
     return t && index >= 0 && index < EntryCount(t) ? &t->entries[index] : nullptr;
 }
 
-// Takes exactly n bytes of the connection's stream into to. Returns 0, or
-// the system's error number (ECONNRESET when the controller closed).
+// Takes exactly n bytes of the connection's stream into to, waiting for
+// them as AwaitSocket does. Returns 0; kWaitSilent or kWaitAborted; or the
+// system's error number (ECONNRESET when the controller closed).
 int32 Take(GPIBConfEntry &e, uint8 *to, size_t n) {
     EnetStream &s = *e.stream;
     while (n > 0) {
@@ -267,9 +379,13 @@ int32 Take(GPIBConfEntry &e, uint8 *to, size_t n) {
         // Large payloads go straight to their place; the rest through the
         // buffer, which takes what follows too.
         const bool direct = n >= size_t(EnetStream::kBufferBytes);
-        const ssize_t got = gNetSys.recv(e.socket, direct ? to : s.buffer, direct ? n : sizeof s.buffer, 0);
+        const ssize_t got = gNetSys.recv(e.socket, direct ? to : s.buffer, direct ? n : sizeof s.buffer, MSG_DONTWAIT);
         if (got < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (int32 err = AwaitSocket(e, POLLIN)) return err;
+                continue;
+            }
             return errno ? errno : EIO;
         }
         if (got == 0) return ECONNRESET;
@@ -341,21 +457,33 @@ int32 ReadStream(int32 index, uint8 *to, int32 n, ReadMode mode) {
 
 // ---- The configuration ----
 
-EnetTable *EnetParseConfig(const uint8 *bytes, size_t size) {
-    if (!bytes || size < sizeof(GPIBConfHeader)) return nullptr;
+EnetTable *EnetParseConfig(const uint8 *bytes, size_t size, std::string *why) {
+    auto refused = [why](std::string reason) -> EnetTable * {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
+    if (!bytes || size < sizeof(GPIBConfHeader))
+        return refused("it holds " + std::to_string(bytes ? size : 0) + " bytes, fewer than the " +
+                       std::to_string(sizeof(GPIBConfHeader)) + " of its counts");
     GPIBConfHeader header;
     memcpy(&header, bytes, sizeof header);
     const int32 boards = header.boards, devices = header.devices;
-    if (boards < 0 || devices < 0 || int64(boards) + devices > kEnetMaxEntries) return nullptr;
+    const std::string counts =
+        "its counts of " + std::to_string(boards) + " boards and " + std::to_string(devices) + " devices";
+    if (boards < 0 || devices < 0) return refused(counts + " are not both 0 or more");
+    if (int64(boards) + devices > kEnetMaxEntries)
+        return refused(counts + " pass the " + std::to_string(kEnetMaxEntries) + " entries a configuration holds");
     const int32 count = boards + devices;
-    if (size != sizeof header + size_t(count) * sizeof(GPIBConfRecord)) return nullptr;
+    const size_t expected = sizeof header + size_t(count) * sizeof(GPIBConfRecord);
+    if (size != expected)
+        return refused(counts + " make " + std::to_string(expected) + " bytes, but it holds " + std::to_string(size));
     EnetTable *t = new (std::nothrow) EnetTable{boards, devices, nullptr};
-    if (!t) return nullptr;
+    if (!t) return refused("no memory for its table");
     if (count > 0) {
         t->entries = new (std::nothrow) GPIBConfEntry[size_t(count)];
         if (!t->entries) {
             delete t;
-            return nullptr;
+            return refused("no memory for its " + std::to_string(count) + " entries");
         }
     }
     for (int32 i = 0; i < count; i++) {
@@ -365,6 +493,8 @@ EnetTable *EnetParseConfig(const uint8 *bytes, size_t size) {
         if (e.record.deviceFlag) e.record.deviceFlag = 1;
         e.socket = -1;
         e.bufferSize = kEnetBufferSize;
+        e.timeoutCode = e.record.config.timeout;
+        e.callSpan = 1;
         CopyField(e.name, e.record.name, sizeof e.record.name);
         CopyField(e.host, e.record.host, sizeof e.record.host);
     }
@@ -379,36 +509,82 @@ void EnetFreeTable(EnetTable *table) {
 
 EnetTable *EnetCurrentTable(void) { return Table(); }
 
+namespace {
+
+// The configuration file's bytes into bytes.
+// Returns: true; false with the reason in why when it cannot be read whole.
+bool ReadConfigBytes(const char *path, std::vector<uint8> *bytes, std::string *why) {
+    // Never blocks: a FIFO put in its place is refused, not waited on.
+    int fd;
+    do fd = fsys::Open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        *why = std::string("it cannot be opened: ") + strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = false;
+    if (fsys::Fstat(fd, &st) != 0) {
+        *why = std::string("it cannot be examined: ") + strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        *why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is no regular file";
+    } else if (st.st_size < 0 || size_t(st.st_size) > kMaxConfigBytes) {
+        *why = "it holds " + std::to_string(st.st_size) + " bytes, more than a configuration of " +
+               std::to_string(kEnetMaxEntries) + " entries";
+    } else {
+        ok = true;
+        // One byte more than the file should have, to see it grow.
+        bytes->resize(size_t(st.st_size) + 1);
+        size_t have = 0;
+        while (have < bytes->size()) {
+            const ssize_t n = fsys::Read(fd, bytes->data() + have, bytes->size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                *why = std::string("it cannot be read: ") + strerror(errno);
+                ok = false;
+            }
+            if (n <= 0) break;
+            have += size_t(n);
+        }
+        bytes->resize(have);
+    }
+    fsys::Close(fd);
+    return ok;
+}
+
+// The last refusal of a configuration file named in a debug line: a file
+// the calls read again and again is named once for each reason.
+std::string gLastRefusal;
+
+// Names the file and why it was refused in a debug line, unless the same
+// was said last (gConfigLock held).
+void ReportRefusal(const char *path, const std::string &why) {
+    // The calls read a missing file again each time: without debugging
+    // that costs no more than the attempt.
+    if (!gDebugging) return;
+    std::string line = std::string("GPIB Ethernet: the configuration file \"") + path + "\" is not used, " + why +
+                       "; every board is local";
+    if (line == gLastRefusal) return;
+    DBPrintf("%s", line.c_str());
+    gLastRefusal = std::move(line);
+}
+
+}  // namespace
+
 int32 EnetReadConfig(void) {
     if (Table()) return 0;
     std::lock_guard<std::mutex> hold(gConfigLock);
     if (Table()) return 0;
     const char *path = getenv("GPIBCONF");
     if (!path) path = kEnetConfigPath;
-    int fd;
-    do fd = fsys::Open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
     std::vector<uint8> bytes;
-    struct stat st {};
-    bool ok = fsys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-              size_t(st.st_size) <= kMaxConfigBytes;
-    if (ok) {
-        // One byte more than the file should have, to see it grow.
-        bytes.resize(size_t(st.st_size) + 1);
-        size_t have = 0;
-        while (have < bytes.size()) {
-            const ssize_t n = fsys::Read(fd, bytes.data() + have, bytes.size() - have);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            have += size_t(n);
-        }
-        bytes.resize(have);
+    std::string why;
+    EnetTable *t = ReadConfigBytes(path, &bytes, &why) ? EnetParseConfig(bytes.data(), bytes.size(), &why) : nullptr;
+    if (!t) {
+        ReportRefusal(path, why);
+        return -1;
     }
-    fsys::Close(fd);
-    EnetTable *t = ok ? EnetParseConfig(bytes.data(), bytes.size()) : nullptr;
-    if (!t) return -1;
+    gLastRefusal.clear();
     // Each board's controller is resolved here, once, not on every call.
     for (int32 i = 0; i < t->boards; i++) {
         GPIBConfEntry &e = t->entries[i];
@@ -437,6 +613,7 @@ void EnetLinkReset(void) {
         for (int32 i = 0; i < EntryCount(t); i++) EnetCloseEntry(i);
     gTable.store(nullptr, std::memory_order_release);
     EnetFreeTable(t);
+    gLastRefusal.clear();
     std::lock_guard<std::mutex> watch(gWatchLock);
     gWatches.clear();
     gCounts = {0, 0};
@@ -590,13 +767,40 @@ int32 EnetWriteAll(int32 index, const void *buffer, int32 n) {
     const uint8 *p = static_cast<const uint8 *>(buffer);
     int32 left = n;
     while (left > 0) {
-        const ssize_t put = gNetSys.send(e->socket, p, size_t(left), MSG_NOSIGNAL);
+        const ssize_t put = gNetSys.send(e->socket, p, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A controller that stops reading fills the connection.
+            if (int32 err = AwaitSocket(*e, POLLOUT)) return LinkFailed(index, err);
+            continue;
+        }
         if (put <= 0) return LinkFailed(index, put < 0 && errno ? errno : EIO);
         p += put;
         left -= int32(put);
     }
     return n;
+}
+
+void EnetSetTimeoutCode(int32 index, int32 code) {
+    if (GPIBConfEntry *e = EntryAt(index)) e->timeoutCode = uint8(code);
+}
+
+void EnetSetCallSpan(int32 index, int32 timeouts) {
+    if (GPIBConfEntry *e = EntryAt(index)) e->callSpan = std::max<int32>(timeouts, 0);
+}
+
+int32 EnetSilenceLimitMs(int32 index) {
+    const GPIBConfEntry *e = EntryAt(index);
+    return e ? SilenceLimit(*e) : -1;
+}
+
+void EnetWakeAbortedWaits(void) {
+    std::lock_guard<std::mutex> hold(gWaitersLock);
+    const uint8 byte = 1;
+    // A full pipe already wakes its thread.
+    for (int fd : gWaiters) {
+        [[maybe_unused]] ssize_t n = write(fd, &byte, 1);
+    }
 }
 
 int32 EnetReadStream(int32 index, void *buffer, int32 n) {
@@ -697,6 +901,10 @@ int32 EnetOpenEntry(int32 index, const EnetDevConfig *config, int32 board) {
     if (!e) return -1;
     GPIBConfEntry &b = t->entries[board];
     EnetDevConfig cfg = config ? *config : e->record.config;
+    // The controller applies the configuration's time-out from here on, to
+    // the set-up that follows too.
+    e->timeoutCode = cfg.timeout;
+    e->callSpan = 1;
     if (device) {
         if (e->socket >= 0 && strcmp(e->host, b.host) != 0) EnetCloseEntry(own);
         memcpy(e->host, b.host, sizeof e->host);

@@ -18,6 +18,12 @@ constexpr uint16 kEnetPort = 5000;
 // An Ethernet descriptor is its configuration entry's index plus this.
 constexpr int32 kEnetUdBase = 0x4000;
 
+// The link's own time limit: the controller applies the entry's time-out to
+// each call and answers when it has passed, so a controller silent for
+// longer than that time-out and this margin has gone silent for good (a
+// code without a limit waits for ever, until an abort).
+constexpr int32 kEnetSilenceMarginMs = 2000;
+
 // Codes of the link, reported with iberr 0 (a system error) and the code in
 // ibcnt and ibcntl.
 enum : int32 {
@@ -82,15 +88,40 @@ int32 EnetExchange(int32 index, const EnetRequestBlock &request);
 
 // Reads up to n data bytes of the entry's stream into buffer. A data read
 // ends early at an end packet or a signal notice (whose number is printed).
-// Returns: the bytes read; -1 when the link fails: an error of the
+// Each wait for the controller's bytes lasts at most the entry's silence
+// limit (EnetSetCallSpan) and ends when the clump of the calling thread is
+// aborted.
+// Returns: the bytes read; -1 when the link fails, the connection then
+// closed, since its stream can no longer be followed: an error of the
 // connection (the system's number), its end (ECONNRESET) or a malformed
-// packet (kEnetErrEndLength .. kEnetErrReader) is reported as a system error
-// and the connection is closed, since its stream can no longer be followed.
+// packet (kEnetErrEndLength .. kEnetErrReader) is reported as a system error;
+// a controller silent past the limit as a time-out (ibsta kGPIBStaErr |
+// kGPIBStaTimo | kGPIBStaCmpl, iberr kGPIBErrAborted); an abort as a stop
+// (ibsta kGPIBStaErr | kGPIBStaCmpl, iberr kGPIBErrAborted).
 int32 EnetReadStream(int32 index, void *buffer, int32 n);
-// Writes all n bytes to the entry's connection.
-// Returns: n; -1 when the link fails (a system error, the connection
-// closed).
+// Writes all n bytes to the entry's connection, its waits for room bounded
+// and ended as EnetReadStream's waits.
+// Returns: n; -1 when the link fails (reported as for EnetReadStream, the
+// connection closed).
 int32 EnetWriteAll(int32 index, const void *buffer, int32 n);
+
+// Sets the time-out code the entry's controller applies to its calls: one
+// the controller took (a configuration sent, ibtmo, ibconfig's time-out).
+void EnetSetTimeoutCode(int32 index, int32 code);
+// Sets how many of its time-outs the entry's calls may take: 1 for most
+// calls, more for the list operations that wait for each device in turn, 0
+// for a call that may wait for ever (ibwait for events without the time-out
+// bit). The link waits for the controller that long plus
+// kEnetSilenceMarginMs, without limit for 0 or time-out code 0. Kept until
+// set again.
+void EnetSetCallSpan(int32 index, int32 timeouts);
+// The longest silence of the entry's controller the link waits through, in
+// milliseconds; -1 for no limit (and for an entry outside the table).
+int32 EnetSilenceLimitMs(int32 index);
+// The engine's hook for aborts: wakes every thread that waits for a
+// controller, so that one whose clump is being aborted stops waiting. Never
+// blocks; any thread.
+void EnetWakeAbortedWaits(void);
 // Reads one whole reply from the entry's stream (end packets and signal
 // notices inside it are taken and passed over) into the status globals:
 // ibsta the status, iberr the error, ibcnt and ibcntl the count (at most

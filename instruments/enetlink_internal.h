@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "instruments/enetlink.h"
 #include "platform/bigendian.h"
@@ -197,6 +198,8 @@ struct GPIBConfEntry {
     uint32 address;          // IPv4, network order
     int32 signal;            // the signal ibsgnl registered for the connection, 0 none
     EnetStream *stream;      // the reader of the connection's stream, while it is open
+    uint8 timeoutCode;       // the time-out code the controller applies to the entry's calls
+    int32 callSpan;          // the time-outs the call under way may take (EnetSetCallSpan)
 };
 
 // The table, once the file has been read.
@@ -211,7 +214,8 @@ struct EnetTable {
 // Returns: the table, which EnetFreeTable frees; null when the bytes are no
 // configuration: shorter than the header, counts that are negative, above
 // kEnetMaxEntries together, or do not match the bytes' length, or no memory.
-EnetTable *EnetParseConfig(const uint8 *bytes, size_t size);
+// why (may be null) then receives the reason, in words.
+EnetTable *EnetParseConfig(const uint8 *bytes, size_t size, std::string *why = nullptr);
 void EnetFreeTable(EnetTable *table);
 // The table in force, or null while the file has not been read.
 EnetTable *EnetCurrentTable(void);

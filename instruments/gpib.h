@@ -52,8 +52,17 @@ enum : int16 { kGPIBNullEnd = 0, kGPIBNLEnd = 1, kGPIBDabEnd = 2, kGPIBStopEnd =
 // Bits of an EOS setting beside its byte: end a read on the byte, send EOI
 // with the byte, compare all eight bits.
 enum : int32 { kGPIBEosRead = 0x400, kGPIBEosEoi = 0x800, kGPIBEosBinary = 0x1000 };
-// The configuration option that turns readdressing on or off.
+// The configuration options that set the time-out code and that turn
+// readdressing on or off.
+constexpr int32 kGPIBOptTimeout = 3;
 constexpr int32 kGPIBOptReaddressing = 6;
+// The time-out codes: 0 no limit, 1 (10 us) .. 17 (1000 s).
+constexpr int32 kGPIBLongestTimeoutCode = 17;
+
+// The time limits of the time-out codes in milliseconds (the codes below 1
+// ms count as 0).
+inline constexpr int32 kGPIBTimeoutMs[kGPIBLongestTimeoutCode + 1] = {
+    0, 0, 0, 0, 0, 1, 3, 10, 30, 100, 300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
 
 extern "C" {
 // The status globals: set by every call, read by the callers and by external

@@ -220,5 +220,6 @@ int32 GPIBStatusArrayToMask(UHandle array);
 }
 
 // Registers GPIBOffline as the application's shut-down step for GPIB
-// (shell/appmanagers.h); the program calls it before it starts.
+// (shell/appmanagers.h) and the Ethernet link's wake-up of aborted waits
+// with the engine (exec/exechooks.h); the program calls it before it starts.
 void InstrInstallGPIB();

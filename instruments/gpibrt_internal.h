@@ -49,9 +49,7 @@ struct GPIBUnit {
 };
 static_assert(offsetof(GPIBUnit, board) == sizeof(UnitAccessRec), "the unit's own bytes follow the lock");
 
-// The time limits of the time-out codes in milliseconds, and the default
-// code (SetGPIBTimeout).
-extern const int32 kGPIBTimeoutMs[18];
+// The default time-out code (SetGPIBTimeout).
 extern std::atomic<int32> gGPIBDefaultTimeoutCode;
 
 // The units by board index (instruments/gpibrt_units.cpp), read without a

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "exec/exechooks.h"
 #include "exec/execsys.h"
 #include "instruments/enetlink.h"
 #include "instruments/gpib.h"
@@ -18,13 +19,11 @@
 #include "shell/appmanagers.h"
 
 std::atomic<int32> gGPIBDefaultTimeoutCode{13};  // 10 s
-const int32 kGPIBTimeoutMs[18] = {0,   0,   0,    0,    0,     1,     3,      10,     30,
-                                  100, 300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
 
 namespace {
 
-constexpr int32 kLongestTimeoutMs = 1000000;
-constexpr int32 kLongestCode = 17;
+constexpr int32 kLongestCode = kGPIBLongestTimeoutCode;
+constexpr int32 kLongestTimeoutMs = kGPIBTimeoutMs[kLongestCode];
 constexpr uint16 kNoAddress = 0xFFFF;
 constexpr int32 kStartReaddressing = 16;
 
@@ -397,4 +396,9 @@ void InstrInstallGPIB() {
     AppManagers managers{};
     managers.gpibOffline = [] { GPIBOffline(); };
     AppManagersSetHooks(managers);
+    // A clump aborted while it waits for an Ethernet controller stops
+    // waiting: the quit and the Abort button would wait for it otherwise.
+    EngineHooks engine{};
+    engine.wakeAbortedWaits = EnetWakeAbortedWaits;
+    EngineSetHooks(engine);
 }

@@ -28,11 +28,6 @@ constexpr int32 kMaxList = 31 * 32;  // the longest list a bus can need
 constexpr int32 kStartTmo = 13;      // 10 s
 constexpr uint16 kNoAddr = 0xFFFF;
 
-// The time limits of the time-out codes in milliseconds (codes 1..4 are
-// below one millisecond).
-constexpr int32 kTmoMs[18] = {0,   0,    0,    0,     0,     1,      3,      10,     30,
-                              100, 300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
-
 struct Node {
     const char *path;
     uint32 minor;
@@ -222,7 +217,7 @@ int32 Give(Instrument &in, uint8 *buffer, int32 count, int32 stop, bool binary, 
 // Whether a transfer that takes delayMs ends within the unit's time limit.
 bool EndsInTime(const Unit &u, int32 delayMs) {
     if (delayMs < 0) return false;
-    return u.tmo == 0 || delayMs <= kTmoMs[u.tmo];
+    return u.tmo == 0 || delayMs <= kGPIBTimeoutMs[u.tmo];
 }
 
 // Carries out one GPIB command byte sent with ATN.

@@ -4,6 +4,7 @@
 #include "platform/qbconfig_internal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -506,33 +507,45 @@ constexpr size_t kReadChunk = 8192;
 
 using RawText = GrowingText<MallocStore>;
 
+// Why a file named to the store could not be read, beside the system's
+// error numbers.
+constexpr int kNotRegularFile = -1;
+
 /*
  * ReadWholeFile --
- *     Appends the contents of the file at name to out, through the file
- *     door.
- * Returns false when the file cannot be opened or read, or memory fails;
- * out then holds what was appended so far.
+ *     Appends the contents of the regular file at name to out, through the
+ *     file door. A FIFO or device in its place is refused without being
+ *     waited on.
+ * Returns 0; the system's error number when the file cannot be opened or
+ * read (EISDIR for a folder; ENOMEM when memory fails); kNotRegularFile for
+ * anything else that is no regular file. out then holds what was appended
+ * so far.
  */
-bool ReadWholeFile(const char *name, RawText *out) {
-    int fd = fsys::Open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (;;) {
+int ReadWholeFile(const char *name, RawText *out) {
+    int fd = fsys::Open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno ? errno : EIO;
+    struct stat st;
+    int why = 0;
+    if (fsys::Fstat(fd, &st) != 0)
+        why = errno ? errno : EIO;
+    else if (S_ISDIR(st.st_mode))
+        why = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        why = kNotRegularFile;
+    while (!why) {
         char *at = out->Reserve(kReadChunk);
         if (!at) {
-            ok = false;
+            why = ENOMEM;
             break;
         }
         ssize_t n = fsys::Read(fd, at, kReadChunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
+        if (n < 0) why = errno ? errno : EIO;
+        if (n <= 0) break;
         out->Grow(size_t(n));
     }
     fsys::Close(fd);
-    return ok;
+    return why;
 }
 
 // True when the line end at end (or the end of the text) is escaped: an odd
@@ -582,6 +595,14 @@ bool PlainPrefName(const char *p, size_t len) {
     return true;
 }
 
+// What the reading of a preference file met, its includes with it: lines
+// other than blanks, comments and directives, and the resource lines among
+// them that were kept (a plain name and a colon).
+struct PrefLineCounts {
+    int32 content = 0;
+    int32 preferences = 0;
+};
+
 /*
  * AppendPrefFile --
  *     Appends the text of the preference file at name to out, each
@@ -592,11 +613,13 @@ bool PlainPrefName(const char *p, size_t len) {
  *     nest deeper than kMaxIncludeDepth, adds nothing. A resource line whose
  *     name is no plain name (PlainPrefName) or that holds a NUL byte is left
  *     out, with the lines it continues, and so is any line holding a NUL.
- * Returns false when the file at name cannot be read or memory fails.
+ *     The lines met are counted into counts.
+ * Returns 0; ReadWholeFile's answer when the file at name cannot be read;
+ * ENOMEM when memory fails.
  */
-bool AppendPrefFile(const char *name, RawText *out, int32 depth) {
+int AppendPrefFile(const char *name, RawText *out, int32 depth, PrefLineCounts *counts) {
     RawText text;
-    if (!ReadWholeFile(name, &text)) return false;
+    if (int why = ReadWholeFile(name, &text)) return why;
     const char *d = text.Text();
     size_t n = text.Size();
     bool continued = false, dropping = false;
@@ -614,8 +637,8 @@ bool AppendPrefFile(const char *name, RawText *out, int32 depth) {
                 memcpy(included + dirLen, d + fname, fnameLen);
                 included[dirLen + fnameLen] = 0;
                 size_t before = out->Size();
-                AppendPrefFile(included, out, depth + 1);
-                if (out->Size() > before && !out->Append("\n\n", 2)) return false;
+                AppendPrefFile(included, out, depth + 1, counts);
+                if (out->Size() > before && !out->Append("\n\n", 2)) return ENOMEM;
             }
             s = e;
             continue;
@@ -628,13 +651,20 @@ bool AppendPrefFile(const char *name, RawText *out, int32 depth) {
         // The resource manager reads its text up to a NUL byte: a line that
         // holds one is left out, so that it hides none of the lines after it.
         const bool nul = memchr(d + s, 0, end - s) != nullptr;
-        if (!continued) dropping = !single && first < end && (nul || !PlainPrefName(d + first, end - first));
-        if (!dropping && !nul && !out->Append(d + s, e - s)) return false;
+        if (!continued) {
+            dropping = !single && first < end && (nul || !PlainPrefName(d + first, end - first));
+            if (!single && first < end) {
+                counts->content++;
+                const char *colon = static_cast<const char *>(memchr(d + first, ':', end - first));
+                if (!dropping && colon && colon > d + first) counts->preferences++;
+            }
+        }
+        if (!dropping && !nul && !out->Append(d + s, e - s)) return ENOMEM;
         continued = !single && nl && EscapedLineEnd(d, s, end);
         s = e;
     }
-    if (n > 0 && d[n - 1] != '\n' && !out->Append("\n", 1)) return false;
-    return true;
+    if (n > 0 && d[n - 1] != '\n' && !out->Append("\n", 1)) return ENOMEM;
+    return 0;
 }
 
 // Saves the process's character locale and sets the "C" one for the life of
@@ -671,11 +701,34 @@ private:
  * Returns the database; null when the file cannot be read.
  * Side effects: the process's LC_CTYPE is "C" while the text is parsed.
  */
-XrmDatabase ReadPrefDatabase(const char *name) {
+XrmDatabase ReadPrefDatabase(const char *name, int *why = nullptr, PrefLineCounts *counts = nullptr) {
     RawText text;
-    if (!AppendPrefFile(name, &text, 0)) return nullptr;
+    PrefLineCounts own;
+    const int failed = AppendPrefFile(name, &text, 0, counts ? counts : &own);
+    if (why) *why = failed;
+    if (failed) return nullptr;
     CCharLocale cLocale;
     return XrmGetStringDatabase(text.Text());
+}
+
+// Why the preference file named after "-pref" is not used, for a line on
+// standard error; empty when it is used or none was named.
+char gPrefFileProblem[kFMaxPathText + 160];
+
+// Keeps why the named preference file is not used: it cannot be read (why,
+// a system error number or kNotRegularFile), or it holds lines of which none
+// is a preference. A missing file is made by the first write.
+void NotePrefFileProblem(const char *name, int why, const PrefLineCounts &counts) {
+    const char *reason = nullptr;
+    if (why == kNotRegularFile)
+        reason = "Not a regular file";
+    else if (why)
+        reason = strerror(why);
+    else if (counts.content > 0 && counts.preferences == 0)
+        reason = "No preferences in it";
+    if (!reason) return;
+    snprintf(gPrefFileProblem, sizeof gPrefFileProblem, "Preference file '%s': %s; starting with the defaults%s.",
+             name, reason, why == ENOENT ? " (the file is made when a preference is saved)" : "");
 }
 
 }  // namespace
@@ -716,7 +769,13 @@ CfgDatabase CfgInitWithAppFile(int32 argc, char **argv, const char *appFile) {
     }
     // A name that does not fit is not cut to another file's name.
     if (n < 0 || size_t(n) >= sizeof gPrefFile) gPrefFile[0] = 0;
-    if (gPrefFile[0]) gDatabase = ReadPrefDatabase(gPrefFile);
+    gPrefFileProblem[0] = 0;
+    if (gPrefFile[0]) {
+        int why = 0;
+        PrefLineCounts counts;
+        gDatabase = ReadPrefDatabase(gPrefFile, &why, &counts);
+        if (pref) NotePrefFileProblem(gPrefFile, why, counts);
+    }
 
     char exe[kFMaxPathText];
     if (appFile) {
@@ -735,8 +794,17 @@ CfgDatabase CfgInitWithAppFile(int32 argc, char **argv, const char *appFile) {
     return gDatabase;
 }
 
+const char *CfgPrefFileProblem(void) { return gPrefFileProblem; }
+
 extern "C" CfgDatabase CfgInit(int32 argc, char **argv) {
-    return CfgInitWithAppFile(argc, argv, nullptr);
+    CfgDatabase db = CfgInitWithAppFile(argc, argv, nullptr);
+    // The user named a file the program cannot use: the run goes on with
+    // the defaults, but not without a word.
+    if (gPrefFileProblem[0]) {
+        fprintf(stderr, "%s\n", gPrefFileProblem);
+        fflush(stderr);
+    }
+    return db;
 }
 
 extern "C" MgErr CfgGetDefault(int32 t, ConstPStr key, void *out) {

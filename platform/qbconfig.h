@@ -33,7 +33,10 @@ extern "C" {
 // executable (keys of the first win). Runs first of all the managers, before
 // the memory manager exists. A later call starts the store afresh.
 // Returns the database (null when no file held anything).
-// Side effects: keeps the user's preference file name for the writes.
+// Side effects: keeps the user's preference file name for the writes; a
+// file named after "-pref" that cannot be used (missing, unreadable, no
+// regular file, no preference in it) is named with the reason in a line on
+// standard error, and the store goes on without it.
 CfgDatabase CfgInit(int32 argc, char **argv);
 
 // Reads the preference named key (a Pascal string; parts separated by ".")

@@ -17,6 +17,11 @@
 // read in place of the one beside the real executable (null: FAppCStr finds
 // the executable). Tests point the store at a folder of their own this way.
 CfgDatabase CfgInitWithAppFile(int32 argc, char **argv, const char *appFile);
+// Why the last opening of the store did not use the file named after
+// "-pref" (it cannot be read, is no regular file, or holds no preference),
+// as the line CfgInit writes on standard error; "" when it was used or no
+// file was named.
+const char *CfgPrefFileProblem(void);
 
 namespace cfgimpl {
 

@@ -229,9 +229,11 @@ MgErr PrefFilePath(FPath *path, char *text) {
 }
 
 // Reads the whole file at path into out; *exists tells whether there was one.
+// A FIFO or device named as the preference file is refused (mgErrFileIO),
+// never waited on.
 MgErr ReadOldFile(FPath path, TextBuf *out, bool *exists) {
     File f = nullptr;
-    MgErr err = FMOpen(&f, path, openReadOnly, denyNeither);
+    MgErr err = FMOpenRegular(&f, path, denyNeither);
     *exists = err != mgErrFileNotFound;
     if (err) return *exists ? err : mgNoErr;
     UPtr chunk = AZNewPtr(kReadChunk);

@@ -478,20 +478,29 @@ MgErr WrapDescriptor(int fd, File *out) {
     return mgNoErr;
 }
 
+MgErr OpenRegularText(const char *text, int *fd, struct stat *st) {
+    *fd = -1;
+    errno = 0;
+    if (fsys::Stat(text, st) != 0) return ErrnoErr();
+    if (!S_ISREG(st->st_mode)) return mgErrFileIO;
+    errno = 0;
+    const int opened = fsys::Open(text, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (opened < 0) return ErrnoErr();
+    if (fsys::Fstat(opened, st) != 0 || !S_ISREG(st->st_mode)) {
+        fsys::Close(opened);
+        return mgErrFileIO;
+    }
+    *fd = opened;
+    return mgNoErr;
+}
+
 MgErr OpenRegularForReading(FPath path, File *out) {
     *out = nullptr;
     char text[kFMaxPathText];
+    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     struct stat st;
-    MgErr err = StatPath(path, text, &st);
-    if (err) return err;
-    if (!S_ISREG(st.st_mode)) return mgErrFileIO;
-    errno = 0;
-    int fd = fsys::Open(text, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return ErrnoErr();
-    if (fsys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fsys::Close(fd);
-        return mgErrFileIO;
-    }
+    int fd;
+    if (MgErr err = OpenRegularText(text, &fd, &st)) return err;
     return WrapDescriptor(fd, out);
 }
 

@@ -394,12 +394,14 @@ void LSort(CPStrHandle names, UHandle types);
 
 // ---- Copying, moving, removing ----
 
-// Copies a file (contents, nine permission bits, access and modification
-// times) to a path that must not exist; the destination is made exclusively,
-// never through a link, and keeps only the owner's bits in a shared folder.
+// Copies a regular file (contents, nine permission bits, access and
+// modification times) to a path that must not exist; the destination is made
+// exclusively, never through a link, and keeps only the owner's bits in a
+// shared folder. A source that is no regular file (a folder, FIFO, socket or
+// device) is refused without being waited on.
 // Returns: mgNoErr; mgErrArg for bad paths; mgErrDupPath when to names
-// anything; mgErrFileIO for a failed read, write or close; else the
-// translated error of opening or creating.
+// anything; mgErrFileIO for a source that is no regular file and for a failed
+// read, write or close; else the translated error of opening or creating.
 // Side effects: a failed copy leaves no destination behind.
 MgErr FCopy(FPath from, FPath to);
 // Renames from to to; across file systems copies (FCopy) and removes the

@@ -37,16 +37,16 @@ bool LinkTarget(const char *text, char *out, MgErr *err) {
 }  // namespace
 
 // The times are set on the open copy, so nothing else can take its name
-// in between.
+// in between. Only a regular file is copied: a FIFO, socket or device met in
+// a folder being copied is refused without waiting on it.
 extern "C" MgErr FCopy(FPath from, FPath to) {
     char src[kFMaxPathText], dst[kFMaxPathText];
     if (AbsPathText(from, src) != mgNoErr || AbsPathText(to, dst) != mgNoErr) return mgErrArg;
     struct stat st;
     if (fsys::Lstat(dst, &st) == 0) return mgErrDupPath;
 
-    errno = 0;
-    int in = fsys::Open(src, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (in < 0) return ErrnoErr();
+    int in;
+    if (MgErr err = OpenRegularText(src, &in, &st)) return err;
     errno = 0;
     int out = CreateExclusive(dst, O_WRONLY);
     if (out < 0) {
@@ -56,8 +56,7 @@ extern "C" MgErr FCopy(FPath from, FPath to) {
     }
     MgErr err = mgNoErr;
     errno = 0;
-    if (fsys::Fstat(in, &st) != 0 || fsys::Fchmod(out, CreationMode(dst, int32(st.st_mode & 0777))) != 0)
-        err = ErrnoErr();
+    if (fsys::Fchmod(out, CreationMode(dst, int32(st.st_mode & 0777))) != 0) err = ErrnoErr();
     if (!err) err = CopyDescriptor(in, out, kCopyChunk);
     if (!err) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -80,12 +80,18 @@ MgErr CopyDescriptor(int in, int out, int32 chunk);
 // Returns: mgNoErr and *out; mgErrMemFull, fd then closed.
 MgErr WrapDescriptor(int fd, File *out);
 
-// Opens the regular file at path for reading without ever blocking on it:
-// what path names is checked before it is opened (with O_NONBLOCK) and
-// again once it is open, so a FIFO or device swapped in between is refused
-// as well.
-// Returns: mgNoErr and *out; mgErrArg for a bad path; mgErrFileIO for
-// anything but a regular file; else the translated error.
+// Opens the regular file at text (an absolute path's text) read-only
+// without ever blocking on it: what text names is checked before it is
+// opened (with O_NONBLOCK) and again once it is open, so a FIFO, socket or
+// device swapped in between is refused as well.
+// Returns: mgNoErr, *fd the descriptor and *st the open file's status;
+// mgErrFileIO for anything but a regular file; else the translated error
+// (*fd then -1).
+MgErr OpenRegularText(const char *text, int *fd, struct stat *st);
+
+// OpenRegularText for a path, the descriptor in a new File.
+// Returns: mgNoErr and *out; mgErrArg for a bad path; else as
+// OpenRegularText, or mgErrMemFull.
 MgErr OpenRegularForReading(FPath path, File *out);
 
 // The user or group number named by a Pascal string: a name from the

@@ -27,6 +27,7 @@
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
 #include "shell/appmenu.h"
+#include "shell/errtext.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmenu_internal.h"
 #include "shell/shellservices.h"
@@ -249,6 +250,7 @@ void FreeInfoContents(RTMInfo *info) {
     info->selectionOccs = nullptr;
     if (info->menuRef && gMenuRefJar) MCDisposeCookie(gMenuRefJar, info->menuRef, nullptr);
     info->menuRef = kNotACookie;
+    info->fileFailureNamed = false;
 }
 
 // The title of a custom bar: the file name less a short extension.
@@ -799,6 +801,25 @@ RTMInfo *MakeRTMInfo(UHandle vi) {
     return info;
 }
 
+// Names on standard error the menu file of the VI that cannot be read, and
+// why, once in a run: the VI runs on with the application's bar, and the bar
+// is asked for again and again.
+void NameMenuFileFailure(UHandle vi, FPath path, MgErr err) {
+    RTMInfo *info = MakeRTMInfo(vi);
+    if (info) {
+        if (info->fileFailureNamed) return;
+        info->fileFailureNamed = true;
+    }
+    uint8 file[256], why[256];
+    if (PathToSizedString(path, 255, file) != mgNoErr) file[0] = 0;
+    ErrDescription(err, why);
+    ConstPStr name = VIGetName(vi);
+    fprintf(stderr, "Could not read the run-time menu file '%.*s' of '%.*s': %.*s\n", int(file[0]),
+            reinterpret_cast<const char *>(file + 1), int(name[0]), reinterpret_cast<const char *>(name + 1),
+            int(why[0]), reinterpret_cast<const char *>(why + 1));
+    fflush(stderr);
+}
+
 // The VI record goes: its RTMInfo goes with it.
 void DisposeRTMInfo(UHandle vi) {
     auto at = gRTMInfos.find(VIRec(vi)->rtMenuInfoID);
@@ -844,7 +865,10 @@ extern "C" MgErr LoadRTMenu(UHandle vi, MenuHandle *bar) {
         case kRTMenuCustom: {
             FPath path = reinterpret_cast<FPath>(VIRec(vi)->rtMenuPath.get());
             if (!path) return mgErrArg;
-            if (MgErr err = LoadRTMenuData(path, &desc)) return err;
+            if (MgErr err = LoadRTMenuData(path, &desc)) {
+                NameMenuFileFailure(vi, path, err);
+                return err;
+            }
             FileTitle(path, title);
             break;
         }

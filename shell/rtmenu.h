@@ -76,6 +76,7 @@ struct RTMInfo {
     CPStrHandle selectionQueue;  // chosen tags not yet read; made on demand
     HObjList selectionOccs;      // Occurrence values fired by a selection; made on demand
     MagicCookie menuRef;         // the VI's menu refnum (payload: the VI handle)
+    bool fileFailureNamed;       // this run's failure to read its menu file was named on stderr
 };
 
 // A shortcut as compiled code passes it: {shifted, key text}.
@@ -106,7 +107,9 @@ void ClearRTMInfo(UHandle vi);
 // run-time menu kind names (minimal: 'RTMN' 101; custom: its menu file).
 // Returns: mgNoErr with *bar (null for the default kind); 1 for the custom
 // kind without a menu file; mgErrMemFull; the errors of reading the
-// description or building the bar (the VI keeps the application's bar).
+// description or building the bar (the VI keeps the application's bar). A
+// menu file that cannot be read is named with the reason on standard error,
+// once in a run.
 // Side effects: a new bar is kept in the RTMInfo and locked until the VI's
 // first selection read unless the VI's word asks for an unlocked start.
 MgErr LoadRTMenu(UHandle vi, MenuHandle *bar);

@@ -149,7 +149,10 @@ private:
             if (c == '"') break;
             uint8 b = uint8(c);
             if (c == '\\') {
+                // A backslash that ends the text escapes nothing: the text
+                // ends there, unterminated.
                 char e = Peek();
+                if (e == 0) return Fail();
                 fPos++;
                 if (e == '0') b = 0;
                 else if (e == '\\' || e == '"') b = uint8(e);

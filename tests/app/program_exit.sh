@@ -7,6 +7,8 @@
 # it at a fresh one for each run). A program none of whose documents opens
 # says for each which it was and why, and quits with the status of the first
 # failure; so does a built application none of whose top-level VIs opens.
+# A preference file named after -pref that cannot be used is named with the
+# reason, and the program goes on with the defaults.
 # The program itself is no built application: when its launch ends with no
 # VI window open it asks for a VI with its file dialog, which the tests
 # cancel from the screen (ALERTCLICK).
@@ -160,6 +162,26 @@ expect_launch "-display last is ignored" 0 "" 0 "$base.0" env DISPLAY="$base.0" 
 expect_launch "the last -display counts" 0 "" 0 "$base.2" "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
+
+# A preference file named that cannot be used: the line names it and why,
+# and the program starts with the defaults as it does with a good file.
+bad=$dir/badprefs
+mkdir -p "$bad/folder.pref"
+mkfifo "$bad/fifo.pref"
+LC_ALL=C awk 'BEGIN { srand(71); for (i = 0; i < 3000; i++) printf "%c", int(rand() * 256) }' >"$bad/random.pref"
+defaults="starting with the defaults"
+prefcases=(
+  # name | file | reason and what follows it
+  "missing|$bad/missing.pref|No such file or directory; $defaults (the file is made when a preference is saved)."
+  "folder|$bad/folder.pref|Is a directory; $defaults."
+  "FIFO|$bad/fifo.pref|Not a regular file; $defaults."
+  "random bytes|$bad/random.pref|No preferences in it; $defaults."
+)
+for c in "${prefcases[@]}"; do
+  IFS='|' read -r name file why <<<"$c"
+  expect_launch "-pref $name" 0 "Preference file '$file': $why" 0 "$base.0" \
+    "$program" -pref "$file" -display "$base.0"
+done
 
 # Documents that cannot be opened, each alone: the status is the error's
 # code, and the line names the document with the error's text.

@@ -4,8 +4,9 @@
 // configuration file and its faults, boards and devices of the file, every
 // request with its fields, reads ended early, resends, signal notices and
 // urgent bytes, the operations refused, ibconfig and ibask, ibdiag, file
-// transfers, a controller that breaks off or sends bad packets, and the GPIB
-// run-time routines on an Ethernet board.
+// transfers, a controller that breaks off, sends bad packets or goes
+// silent, and the GPIB run-time routines on an Ethernet board, a VI among
+// them aborted while it waits for a silent controller.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,13 +19,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instruments/enetgpib.h"
@@ -40,10 +45,13 @@
 #include "platform/qbfile_sys.h"
 #include "platform/qbmemory.h"
 #include "platform/qbnet_sys.h"
+#include "tests/instruments/gpibvis.h"
 #include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/fakeresolver.h"
 #include "tests/platform/scopedhooks.h"
+#include "shell/appmanagers.h"
+#include "read_offsets.h"
 
 extern char **environ;
 
@@ -167,6 +175,10 @@ public:
     Controller &operator=(const Controller &) = delete;
 
     uint16 port() const { return port_; }
+    // Ends the process at once: its connections close. From any thread.
+    void Kill() const {
+        if (pid_ > 0) kill(pid_, SIGKILL);
+    }
 
     // What it logged: "req HEX", "list HEX" and "data HEX" lines without
     // their connection, in order.
@@ -358,31 +370,70 @@ TEST_F(EnetGpib, WithoutTheFileEveryBoardIsLocalAndEthernetCallsReport229) {
     EXPECT_EQ(resolver.Lookups(), 0);
 }
 
-// A file whose counts do not match its size, or are negative or too many,
-// is no configuration: every board stays local and the file is read again
-// at the next call.
-TEST_F(EnetGpib, AFileWhoseCountsDoNotMatchItsSizeIsRefused) {
+// A file that cannot be read, or whose counts do not match its size, or are
+// negative or too many, is no configuration: every board stays local, the
+// file is read again at the next call, and with debugging on a debug line
+// names the file and why, once while the reason stays the same. A FIFO in
+// its place is refused without waiting for a writer.
+TEST_F(EnetGpib, ADamagedFileIsRefusedAndNamedWithItsReason) {
     const std::string good = ConfigBytes(1, 0, {BoardRecord("gpib0", "ctl")});
-    std::string tooMany = ConfigBytes(0x4001, 0, {});
-    tooMany.resize(8 + size_t(0x4001) * 90, '\0');
+    std::string tooLarge = ConfigBytes(0x4001, 0, {});
+    tooLarge.resize(8 + size_t(0x4001) * 90, '\0');
+    const std::string fifo = dir + "/fifo", folder = dir + "/folder", missing = dir + "/missing";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const struct {
         const char *what;
-        std::string bytes;
+        std::string file;   // the file GPIBCONF names
+        std::string bytes;  // written to path when file is path
+        int32 failRead;     // an error the file door gives its first read, or 0
+        std::string why;
     } cases[] = {
-        {"empty", ""},
-        {"a header cut short", good.substr(0, 6)},
-        {"a record cut short", good.substr(0, good.size() - 1)},
-        {"a byte more than the counts say", good + '\0'},
-        {"counts beyond the file", ConfigBytes(2, 0, {BoardRecord("gpib0", "ctl")})},
-        {"a negative count", ConfigBytes(1, -1, {BoardRecord("gpib0", "ctl")})},
-        {"more entries than descriptors can name", tooMany},
+        {"missing", missing, "", 0, "it cannot be opened: No such file or directory"},
+        {"a folder", folder, "", 0, "it is a folder"},
+        {"a FIFO", fifo, "", 0, "it is no regular file"},
+        {"unreadable", path, good, EIO, "it cannot be read: Input/output error"},
+        {"empty", path, "", 0, "it holds 0 bytes, fewer than the 8 of its counts"},
+        {"a header cut short", path, good.substr(0, 6), 0, "it holds 6 bytes, fewer than the 8 of its counts"},
+        {"a record cut short", path, good.substr(0, good.size() - 1), 0,
+         "its counts of 1 boards and 0 devices make 98 bytes, but it holds 97"},
+        {"a byte more than the counts say", path, good + '\0', 0,
+         "its counts of 1 boards and 0 devices make 98 bytes, but it holds 99"},
+        {"counts beyond the file", path, ConfigBytes(2, 0, {BoardRecord("gpib0", "ctl")}), 0,
+         "its counts of 2 boards and 0 devices make 188 bytes, but it holds 98"},
+        {"no records for the devices counted", path, ConfigBytes(0, 3, {}), 0,
+         "its counts of 0 boards and 3 devices make 278 bytes, but it holds 8"},
+        {"a negative count", path, ConfigBytes(1, -1, {BoardRecord("gpib0", "ctl")}), 0,
+         "its counts of 1 boards and -1 devices are not both 0 or more"},
+        {"negative boards", path, ConfigBytes(-5, 0, {}), 0,
+         "its counts of -5 boards and 0 devices are not both 0 or more"},
+        {"more entries than descriptors can name", path, ConfigBytes(0x4001, 0, {}), 0,
+         "its counts of 16385 boards and 0 devices pass the 16384 entries a configuration holds"},
+        {"counts at the top of the range", path, ConfigBytes(0x7FFFFFFF, 0x7FFFFFFF, {}), 0,
+         "its counts of 2147483647 boards and 2147483647 devices pass the 16384 entries a configuration holds"},
+        {"larger than any configuration", path, tooLarge, 0,
+         "it holds 1474658 bytes, more than a configuration of 16384 entries"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EnetLinkReset();
-        WriteFile(path, c.bytes);
-        EXPECT_EQ(test_gpib_enet_connection(0), 0);
+        ScopedEnv conf("GPIBCONF", c.file);
+        if (c.file == path) WriteFile(path, c.bytes);
+        if (c.failRead) FSysFailNth(1, c.failRead, kSysRead);
+        AtScopeEnd disarm(FSysDisarm);
+        int32 local = -1;
+        const std::string lines = DebugLinesOf([&] {
+            local = EndsWithinTenSeconds(fifo, "the read of the file", [] { return ibfind("gpib0"); });
+            // An injected failure is spent: the file would be read whole.
+            if (!c.failRead) ibfind("gpib0");
+        });
+        EXPECT_EQ(local, 0) << "the simulated local board";
         EXPECT_EQ(EnetCurrentTable(), nullptr);
+        const std::string line =
+            "GPIB Ethernet: the configuration file \"" + c.file + "\" is not used, " + c.why + "; every board is local";
+        EXPECT_NE(lines.find(line), std::string::npos) << lines;
+        EXPECT_EQ(lines.find(line), lines.rfind(line)) << "named once";
+        if (c.failRead) continue;
         EXPECT_EQ(egfind("gpib0"), -1);
         EXPECT_EQ(ibcnt, 229);
     }
@@ -931,6 +982,133 @@ TEST_F(EnetGpib, APacketLeftPartReadOnOneConnectionLeavesTheOthersAlone) {
     EXPECT_EQ(ReadAnswer(d5), kIdn5);
 }
 
+// ---- A controller that goes silent ----
+
+namespace {
+
+// Lets a call that waits for a controller go when the scope has not ended
+// after 30 seconds, by ending the controller, so that a test of a wait
+// ends whatever the link does; fired() says whether it had to.
+class Watchdog {
+public:
+    explicit Watchdog(const Controller &controller)
+        : thread_([this, &controller] {
+              std::unique_lock<std::mutex> hold(lock_);
+              if (!ended_.wait_for(hold, std::chrono::seconds(30), [this] { return done_; })) {
+                  fired_ = true;
+                  controller.Kill();
+              }
+          }) {}
+    ~Watchdog() { Stop(); }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+    // Ends the watch. Returns whether the controller had to be ended.
+    bool Stop() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// The link waits for a controller as long as the entry's time-out code,
+// as the controller took it, plus the margin: the code of the record, of
+// ibdev, ibtmo and ibconfig's time-out; code 0 has no limit. A setting the
+// controller refused changes nothing.
+TEST_F(EnetGpib, TheLinkWaitsAsLongAsTheTimeOutTheControllerTook) {
+    Start();
+    OpenBoardAndDevice();
+    const int32 d = dev - kBoardUd;
+    const struct {
+        const char *call;
+        std::function<int32()> set;
+        int32 limitMs;
+    } cases[] = {
+        {"ibdev with T10s", [] { return ibsta; }, 12000},
+        {"ibtmo T1s", [&] { return ibtmo(dev, 11); }, 3000},
+        {"ibconfig T300ms", [&] { return ibconfig(dev, kGPIBOptTimeout, 10); }, 2300},
+        {"ibtmo T1ms", [&] { return ibtmo(dev, 5); }, 2001},
+        {"ibtmo TNONE", [&] { return ibtmo(dev, 0); }, -1},
+        {"ibtmo refused", [&] { return ibtmo(dev, 18); }, -1},
+        {"ibtmo T3s", [&] { return ibtmo(dev, 12); }, 5000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        c.set();
+        EXPECT_EQ(EnetSilenceLimitMs(d), c.limitMs);
+    }
+    EXPECT_EQ(EnetSilenceLimitMs(0), 12000) << "the board's record: T10s";
+    const int32 other = ibdev(0, 7, 0, 0, 1, 0);
+    ASSERT_FALSE(ibsta & kGPIBStaErr);
+    EXPECT_EQ(EnetSilenceLimitMs(other - kBoardUd), -1) << "a device opened with TNONE";
+}
+
+// A controller that takes a read and then says nothing more: the read ends
+// with the time-out error once the time-out and the margin have passed,
+// for ibrd and for the run-time routine alike, and the connection, whose
+// stream can no longer be followed, is closed.
+TEST_F(EnetGpib, AControllerSilentOnAReadEndsTheReadWithTheTimeOut) {
+    const struct {
+        const char *name;
+        std::function<int32(int32 dev)> read;  // the read's status
+    } cases[] = {
+        {"ibrd",
+         [](int32 d) {
+             ibtmo(d, 10);  // T300ms
+             char buf[64];
+             ibrd(d, buf, 64);
+             return ibsta;
+         }},
+        {"TradGPIBRead",
+         [](int32) {
+             Str answer;
+             GPIBCallRec rec{};
+             EXPECT_EQ(TradGPIBRead(0, 5, answer.h, 300, 0, 64, nullptr, &rec), mgNoErr);
+             EXPECT_EQ(rec.err, kGPIBErrAborted);
+             EXPECT_EQ(answer.text(), "");
+             return int32(uint16(rec.status));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EnetLinkReset();
+        Start({"-f", "22:silent"});
+        OpenBoardAndDevice();
+        ASSERT_EQ(ibwrt(dev, "*IDN?\n", 6), kCmpl);
+        const auto start = std::chrono::steady_clock::now();
+        Watchdog watchdog(*controller);
+        std::string lines;
+        int32 status = 0;
+        lines = DebugLinesOf([&] { status = c.read(dev); });
+        const double waited = SecondsSince(start);
+        EXPECT_FALSE(watchdog.Stop()) << "the read waited until the controller was ended";
+        EXPECT_EQ(status, kGPIBStaErr | kGPIBStaTimo | kGPIBStaCmpl);
+        EXPECT_GE(waited, 2.3);
+        EXPECT_LT(waited, 15.0);
+        EXPECT_NE(lines.find("was silent for 2300 ms"), std::string::npos) << lines;
+        const GPIBUnit *u = GPIBUnitAt(0);
+        const int32 used = u && u->lastDevice >= 0 ? u->devices[u->lastDevice].ud : dev;
+        EXPECT_EQ(Entry(used - kBoardUd).socket, -1) << "closed";
+        GPIBOffline();
+    }
+}
+
 // ---- The run-time routines on an Ethernet board ----
 
 namespace {
@@ -983,4 +1161,38 @@ TEST_F(EnetGpib, TheRunTimeRoutinesWorkOnAnEthernetBoard) {
     EXPECT_EQ(Entry(device - kBoardUd).socket, -1);
     EXPECT_EQ(GPIBOffline(), mgNoErr);
     EXPECT_EQ(EnetCurrentTable(), nullptr) << "the link forgot its configuration";
+}
+
+// A VI whose read waits, with no time limit, for a controller that never
+// answers: aborting it as the quit does ends the wait at once, through the
+// program's own registration of the link with the engine. The read reports
+// the stop, the VI unwinds, and the board's shut-down that the quit runs
+// next finds nothing holding it.
+TEST_F(EnetGpib, AbortingAVIThatWaitsForASilentControllerEndsTheWait) {
+    ScopedValue<EngineHooks> engine{gEngineHooks};
+    ScopedValue<AppManagers> managers{gAppManagers};
+    InstrInstallGPIB();
+    Start({"-f", "22:silent"});
+    GpibVIs run({{"read.vi", "GPIBRead.vi"}});
+    ASSERT_NE(run.vis[0], nullptr);
+    UHandle dsh = run.dsh(0);
+    *reinterpret_cast<int32 *>(*dsh + QBVI_abortMode) = 1;
+    ASSERT_EQ(Go(dsh), 0);
+    auto readSent = [&] {
+        for (const std::string &line : controller->Log())
+            if (line.rfind("req 16", 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(ServeUntil(readSent)) << "the read never reached the controller";
+    const auto start = std::chrono::steady_clock::now();
+    Watchdog watchdog(*controller);
+    EXPECT_EQ(ResetVI(dsh), 0);
+    EXPECT_FALSE(watchdog.Stop()) << "the abort waited until the controller was ended";
+    EXPECT_LT(SecondsSince(start), 10.0);
+    EXPECT_EQ(Field<int32>(dsh, QBVI_finished), 1);
+    const GPIBCallRec *rec = reinterpret_cast<const GPIBCallRec *>(*dsh + QBVI_call);
+    EXPECT_EQ(uint16(rec->status), kGPIBStaErr | kGPIBStaCmpl) << "stopped, not timed out";
+    EXPECT_EQ(rec->err, kGPIBErrAborted);
+    run.Close();
+    EXPECT_EQ(GPIBOffline(), mgNoErr);
 }

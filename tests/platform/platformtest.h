@@ -1,17 +1,21 @@
 // Shared by the platform tests: starts the managers a test program needs
 // through the program's own start-up, lets failed assertions return for one
 // scope and collects what they or the debug lines reported, guards paths and
-// environment variables, and runs an operation with each of its file-system
-// calls failing in turn.
+// environment variables, runs an operation that may block on a FIFO with a
+// deadline, and runs an operation with each of its file-system calls failing
+// in turn.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "platform/qbconfig.h"
@@ -84,6 +88,24 @@ inline std::string DebugLinesOf(const std::function<void()> &op) {
     const std::string text = ::testing::internal::GetCapturedStderr();
     gDebugging = saved;
     return text;
+}
+
+// Runs op on a thread of its own and gives its result, failing the test
+// (with what) when op has not ended after ten seconds. An op blocked on
+// opening the FIFO at fifo is then let go by writers that come and go, and
+// the read behind the open finds the FIFO's end: the test fails instead of
+// hanging.
+template <typename Op>
+auto EndsWithinTenSeconds(const std::string &fifo, const std::string &what, Op op) {
+    auto running = std::async(std::launch::async, op);
+    if (running.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << what << ": still waiting after ten seconds";
+        while (running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) close(fd);
+        }
+    }
+    return running.get();
 }
 
 // Owns a path handle for one scope; made from a path or parsed from text.

@@ -3,6 +3,7 @@
 // format of the rewrite, the backup copy and rewrites that fail.
 #include "tests/platform/platformtest.h"
 #include "tests/platform/allocfail.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/platform/scopedlocale.h"
 #include "platform/qbconfig.h"
 
@@ -1044,6 +1045,84 @@ TEST_F(ConfigTest, RewritesFailingAtAnyCallKeepTheOldFiles) {
         EXPECT_EQ(ReadFile(UserFile()), c.after) << c.what;
         EXPECT_GE(errors, 4) << c.what;
     }
+}
+
+// A file named after "-pref" that cannot be used is named with the reason
+// (the program writes it on standard error) and the store opens without
+// it: the file beside the executable still counts. A missing file is named
+// too, with a word that the first write makes it. A file read whole, even
+// an empty one or one of comments only, is used; so is an empty "-pref"
+// name, which names nothing, and the user's file in the home folder, which
+// the user did not name. A FIFO named is not waited on.
+TEST_F(ConfigTest, ANamedFileThatCannotBeUsedIsNamedWithTheReason) {
+    WriteFile(BesideFile(), "CfgProg.beside: kept\n");
+    const fs::path missing = dir_ / "missing", folder = dir_ / "folder", fifo = dir_ / "fifo";
+    fs::create_directory(folder);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string random;
+    uint32 seed = 67;
+    for (int i = 0; i < 3000; i++) {
+        seed = seed * 1103515245u + 12345u;
+        random += char(seed >> 16);
+    }
+    WriteFile(dir_ / "random", random);
+    WriteFile(dir_ / "plain", "CfgProg.own: mine\n");
+    WriteFile(dir_ / "comments", "! nothing set yet\n\n# include nothing\n");
+    WriteFile(dir_ / "empty", "");
+    auto problem = [](const fs::path &file, const std::string &why) {
+        return "Preference file '" + file.string() + "': " + why + "; starting with the defaults.";
+    };
+    const struct {
+        const char *what;
+        fs::path file;
+        int32 failOpen;  // an error the file door gives the first open, or 0
+        std::string line;
+    } cases[] = {
+        {"missing", missing, 0,
+         "Preference file '" + missing.string() +
+             "': No such file or directory; starting with the defaults (the file is made when a preference is saved)."},
+        {"unreadable", dir_ / "plain", EACCES, problem(dir_ / "plain", "Permission denied")},
+        {"a folder", folder, 0, problem(folder, "Is a directory")},
+        {"a FIFO", fifo, 0, problem(fifo, "Not a regular file")},
+        {"random bytes", dir_ / "random", 0, problem(dir_ / "random", "No preferences in it")},
+        {"a preference file", dir_ / "plain", 0, ""},
+        {"comments only", dir_ / "comments", 0, ""},
+        {"empty", dir_ / "empty", 0, ""},
+        {"an empty name", "", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.failOpen) FSysFailNth(1, c.failOpen, kSysOpen);
+        AtScopeEnd disarm(FSysDisarm);
+        EndsWithinTenSeconds(fifo.string(), "the opening of the store", [&] {
+            Open({"-pref", c.file.string()});
+            return 0;
+        });
+        EXPECT_EQ(CfgPrefFileProblem(), c.line);
+        HandleGuard value;
+        EXPECT_EQ(CfgGetDefault(cfgTypeString, "beside"_ps, &value.h), mgNoErr);
+        EXPECT_EQ(value.PStrText(), "kept");
+    }
+    WriteFile(UserFile(), random);
+    Open();
+    EXPECT_STREQ(CfgPrefFileProblem(), "") << "a file the user did not name";
+
+    // A write to a FIFO named as the file is refused, not waited on.
+    Open({"-pref", fifo.string()});
+    int32 v = 1;
+    EXPECT_EQ(EndsWithinTenSeconds(fifo.string(), "the write", [&] { return CfgWrite(cfgTypeInt, "a"_ps, &v); }),
+              mgErrFileIO);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+
+    // The program's own opening writes the line on standard error.
+    char arg0[] = "CfgProg", arg1[] = "-pref";
+    std::string named = missing.string();
+    char *argv[] = {arg0, arg1, named.data(), nullptr};
+    ::testing::internal::CaptureStderr();
+    CfgInit(3, argv);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), cases[0].line + "\n");
 }
 
 TEST_F(ConfigTest, NoPreferenceFileName) {

@@ -6,6 +6,7 @@
 // folder.
 #include "tests/platform/platformtest.h"
 #include "tests/platform/allocfail.h"
+#include "tests/platform/scopedhooks.h"
 #include "platform/qbfile.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -1019,18 +1022,10 @@ std::map<std::string, DirEntryInfo> ListWithHeaderTypes(const std::string &folde
     CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(0));
     UHandle types = AZNewHandle(0);
     HandleGuard ng(reinterpret_cast<UHandle>(names)), tg(types);
-    auto listing = std::async(std::launch::async, [&] { return FListDir2(p, names, types, kListRsrcTypes); });
-    if (listing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the listing blocked";
-        // A writer that comes and goes lets a blocked open return, and the
-        // read behind it then finds the end of the FIFO.
-        while (listing.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) close(fd);
-        }
-    }
+    const MgErr listed =
+        EndsWithinTenSeconds(fifo, "the listing", [&] { return FListDir2(p, names, types, kListRsrcTypes); });
     std::map<std::string, DirEntryInfo> out;
-    if (listing.get() != mgNoErr) {
+    if (listed != mgNoErr) {
         ADD_FAILURE() << "the listing failed";
         return out;
     }
@@ -1104,15 +1099,9 @@ TEST_F(FileTest, OpenRegularNeverWaitsAndTakesAReadLock) {
     for (const auto &c : refused) {
         PathGuard p(PathAt(c.name));
         File f = reinterpret_cast<File>(1);
-        auto opening = std::async(std::launch::async, [&] { return FMOpenRegular(&f, p, denyWriteOnly); });
-        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            ADD_FAILURE() << c.name << ": the open blocked";
-            while (opening.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-                int fd = open(At("fifo").c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) close(fd);
-            }
-        }
-        EXPECT_EQ(opening.get(), c.err) << c.name;
+        EXPECT_EQ(EndsWithinTenSeconds(At("fifo"), c.name, [&] { return FMOpenRegular(&f, p, denyWriteOnly); }),
+                  c.err)
+            << c.name;
         EXPECT_EQ(f, nullptr) << c.name;
     }
 
@@ -1322,6 +1311,30 @@ TEST_F(FileTest, CopyKeepsContentsRightsAndTimes) {
     EXPECT_FALSE(Exists(At("fresh")));
     PathGuard rel(MakePath("x"));
     EXPECT_EQ(FCopy(rel, fresh), mgErrArg);
+}
+
+// A source that is no regular file is refused without being waited on: a
+// FIFO without a writer, a socket, a device, a folder. Nothing is made.
+TEST_F(FileTest, CopyRefusesWhatIsNoRegularFileWithoutWaiting) {
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    AtScopeEnd closeSocket([sock] { close(sock); });
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    const std::string sockPath = At("sock");
+    ASSERT_LT(sockPath.size(), sizeof at.sun_path);
+    memcpy(at.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(mkdir(At("folder").c_str(), 0755), 0);
+    const std::string sources[] = {At("fifo"), sockPath, "/dev/null", At("folder")};
+    const int32 fds = OpenDescriptorCount();
+    for (const std::string &source : sources) {
+        PathGuard from(MakePath(source)), to(PathAt("copy"));
+        EXPECT_EQ(EndsWithinTenSeconds(At("fifo"), source, [&] { return FCopy(from, to); }), mgErrFileIO) << source;
+        EXPECT_FALSE(Exists(At("copy"))) << source;
+        EXPECT_EQ(OpenDescriptorCount(), fds) << source;
+    }
 }
 
 TEST_F(FileTest, MoveRenamesAndNeverReplaces) {

@@ -7,7 +7,9 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -235,6 +237,52 @@ TEST_F(FileOpsTest, TreesCarryTheirLinksAsLinks) {
     EXPECT_TRUE(IsLinkAt(At("copied")));
     EXPECT_EQ(LinkText(At("moved")), At("outside"));
     EXPECT_EQ(Contents(At("outside/keep")), "kept");
+}
+
+// A tree holding a FIFO or a socket is copied up to that entry, which ends
+// the copy with 6 without being waited on; so does a device given itself.
+// What came before it stays copied.
+TEST_F(FileOpsTest, ATreeCopyStopsAtWhatIsNoFileWithoutWaiting) {
+    auto *copy = RTSlot<MoveFn>("FPCopy");
+    ASSERT_NE(copy, nullptr);
+    Folder("withfifo");
+    File("withfifo/a");
+    ASSERT_EQ(mkfifo(At("withfifo/pipe").c_str(), 0600), 0);
+    Folder("withsocket");
+    File("withsocket/a");
+    const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{sock};
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    const std::string sockPath = At("withsocket/sock");
+    ASSERT_LT(sockPath.size(), sizeof at.sun_path);
+    memcpy(at.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    const struct {
+        std::string source, target, refused;  // refused: the entry the copy stops at
+    } cases[] = {
+        {At("withfifo"), At("fifocopy"), "pipe"},
+        {At("withsocket"), At("socketcopy"), "sock"},
+        {"/dev/null", At("devcopy"), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        PathGuard from(c.source), to(c.target);
+        OutPath final;
+        EXPECT_EQ(EndsWithinTenSeconds(At("withfifo/pipe"), c.source, [&] { return copy(from, to, final); }),
+                  mgErrFileIO);
+        EXPECT_EQ(Text(final), "<not a path>");
+        if (c.refused.empty()) {
+            EXPECT_FALSE(Exists(c.target));
+            continue;
+        }
+        EXPECT_EQ(Contents(c.target + "/a"), "data");
+        EXPECT_FALSE(Exists(c.target + "/" + c.refused));
+    }
 }
 
 // ---- Delete ----

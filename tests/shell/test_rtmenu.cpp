@@ -13,8 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -711,6 +713,49 @@ TEST_F(RTMenuTest, TheBarOfEachKind) {
             MenuVI vi(kRTMenuDefault);
             EXPECT_EQ(vi.Bar(), nullptr);
             EXPECT_EQ(GetVIMenuBar(vi.vi), app.bar);
+        }
+    });
+}
+
+// A menu file the VI's run cannot read (cut short, no menu file at all,
+// missing) leaves it the application's bar and is named on standard error
+// with the reason, once in a run however often the bar is asked for; the
+// next run names it again.
+TEST_F(RTMenuTest, AMenuFileThatCannotBeReadIsNamedOnceInARun) {
+    InProgram([] {
+        AppBar app;
+        char text[] = "/tmp/qbrtmXXXXXX";
+        ASSERT_NE(mkdtemp(text), nullptr);
+        const std::string dir = text;
+        AtScopeEnd remove([dir] { std::filesystem::remove_all(dir); });
+        std::ifstream in(MenuFile("current"), std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(whole.size(), 40u);
+        const struct {
+            const char *name;
+            std::string bytes;  // none: the file is missing
+            const char *why;
+        } cases[] = {
+            {"cut.rtm", whole.substr(0, whole.size() - 5), "Generic error occurred."},
+            {"text.rtm", std::string(300, 'x'), "Bad run-time menu file."},
+            {"missing.rtm", "", "File not found."},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string file = dir + "/" + c.name;
+            if (!c.bytes.empty()) std::ofstream(file, std::ios::binary) << c.bytes;
+            MenuVI vi(kRTMenuCustom, file);
+            const std::string line =
+                std::string("Could not read the run-time menu file '") + file + "' of 'menus': " + c.why + "\n";
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(GetVIMenuBar(vi.vi), app.bar);
+            EXPECT_EQ(GetVIMenuBar(vi.vi), app.bar);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), line) << "named once";
+            ClearRTMInfo(vi.vi);
+            ASSERT_EQ(InitRTMInfo(vi.vi), mgNoErr);
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(GetVIMenuBar(vi.vi), app.bar);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), line) << "named again in the next run";
         }
     });
 }

@@ -680,6 +680,8 @@ TEST(QbviFile, FaultsAreNamedWithTheirLine) {
         {"name \"a\"\nfiletype 'QB'\n", ":2: a four-character code has four characters"},
         {"name \"a\"\ntitle \"open\n", ":2: a quoted text ends on its line"},
         {"name \"a\"\nfield x \"i33\"\n", ":2: not a type in the compact notation: \"i33\""},
+        {"name \"a\"\nconnector \"connpane(0,0){string\\\"\\\\\"\n",
+         ":2: not a type in the compact notation: \"connpane(0,0){string\"\\\""},
         {"name \"a\"\nfield x \"i32\"\nfield x \"u8\"\n", ":3: field x is already defined"},
         {"name \"a\"\nfield whole \"i32\"\n", ":2: a field's name is a C identifier other than whole"},
         {"name \"a\"\nfield c \"connpane(0)\"\n", ":2: the fields do not make a data-space type"},

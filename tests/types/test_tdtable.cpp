@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ std::string TrailingLabel(ConstTDPtr td, int32 labelStart) {
     return std::string(reinterpret_cast<const char *>(td + labelStart + 1), td[labelStart]);
 }
 
-// The compile-time builder is the same code the table uses.
+// The compile-time builder is the same code the table uses. A constant
+// evaluation stops the build at any read past the end of its text.
 static_assert(TDNotationSize("{u8, i32, u8}") == 18);
 static_assert(TDNotationSize("{u8, i32") == -1);
+static_assert(TDNotationSize("connpane(0,0){string\"\\") == -1);
 
 TEST(TDTable, Has133DescriptorsThenNull) {
     for (int i = 0; i < kTDTableCount; i++) ASSERT_NE(gTDTable[i], nullptr) << i;
@@ -229,6 +232,29 @@ TEST(TDNotation, RefusesWhatItDoesNotDescribe) {
     EXPECT_EQ(TDNotationSize(longLabel.c_str()), -1);
     longLabel = "i32 \"" + std::string(255, 'a') + "\"";
     EXPECT_EQ(TDNotationSize(longLabel.c_str()), 4 + 256);
+}
+
+// A text that ends inside a quoted text, right after a backslash or inside
+// an escape, is refused without a read past its end: each is read from a
+// block just large enough for it, which the address sanitizer guards.
+TEST(TDNotation, NeverReadsPastTheEndOfItsText) {
+    const char *cut[] = {
+        "connpane(0,0){string\"\\",  // a connector type of a VI text
+        "i32 \"\\",
+        "i32 \"ab\\",
+        "i32 \"\\x",
+        "i32 \"\\x4",
+        "enum8(\"a\\",
+        "{i32 \"a\\",
+    };
+    for (const char *text : cut) {
+        const size_t n = strlen(text) + 1;
+        std::unique_ptr<char[]> exact(new char[n]);
+        memcpy(exact.get(), text, n);
+        EXPECT_EQ(TDNotationSize(exact.get()), -1) << text;
+        std::vector<uint8> buf(kTDMaxSize);
+        EXPECT_EQ(TDBuildFromNotation(exact.get(), buf.data(), int32(buf.size())), -1) << text;
+    }
 }
 
 TEST(TDNotation, NeverWritesPastTheBuffer) {

@@ -18,7 +18,8 @@
 // "close" closes the connection inside the next reply, "over:N" counts N
 // bytes more than were read in the next read's last reply, "type:N" sends
 // the next reply in a packet of type N, "trail:N" puts N bytes more behind
-// the next reply in its packet. It prints "port N" (and "raw N")
+// the next reply in its packet, "silent" answers neither the request nor
+// anything after it on its connection. It prints "port N" (and "raw N")
 // once it listens and serves until its standard input ends.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -55,7 +56,7 @@ int32 gUrgentByte = -1;
 FILE *gLog = nullptr;
 std::mutex gLock;  // the log and the faults
 
-enum class FaultKind { kResend, kSignal, kClose, kOver, kType, kTrail };
+enum class FaultKind { kResend, kSignal, kClose, kOver, kType, kTrail, kSilent };
 struct Fault {
     int32 code;
     FaultKind kind;
@@ -537,6 +538,13 @@ void ServeConnection(int fd, int32 id) {
     EnetRequestBlock r;
     while (!c.closed && c.ReadAll(&r, sizeof r)) {
         LogBytes(id, "req", &r, sizeof r);
+        if (TakeFault(r.code, FaultKind::kSilent)) {
+            // Takes whatever comes until the client closes, and answers none of it.
+            uint8 drop[256];
+            while (gNetSys.recv(fd, drop, sizeof drop, 0) > 0) {
+            }
+            break;
+        }
         int32 times = 0;
         if (TakeFault(r.code, FaultKind::kResend, &times)) {
             // Asks for the request again, as often as the fault says, or
@@ -647,7 +655,8 @@ bool ParseFault(const char *text) {
         const char *name;
         FaultKind kind;
     } kinds[] = {{"resend", FaultKind::kResend}, {"signal", FaultKind::kSignal}, {"close", FaultKind::kClose},
-                 {"over", FaultKind::kOver},     {"type", FaultKind::kType},     {"trail", FaultKind::kTrail}};
+                 {"over", FaultKind::kOver},     {"type", FaultKind::kType},     {"trail", FaultKind::kTrail},
+                 {"silent", FaultKind::kSilent}};
     for (const auto &k : kinds)
         if (strcmp(kind, k.name) == 0) {
             gFaults.push_back(Fault{code, k.kind, arg, 1});
