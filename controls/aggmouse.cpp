@@ -243,7 +243,11 @@ int32 StdClustOMouseMethod(ObjHeap heap, int32 cluster, PanelEvent *event, PathS
     int32 code = DDOOMouseMethod(heap, cluster, event, seg, rec);
     if (code == kTrackMiss) return 0;
     if (Disabled(heap, cluster) && !PanelEditMode(heap)) return kTrackHit;
-    if (rec->partID == kPartContent && seg->mode == kPathPart) {
+    // Only a hit on the frame looks further: any other part's answer (a
+    // pop-up click on the label gives the cluster's own menu) is the
+    // cluster's.
+    if (rec->partID != kPartContent) return code;
+    if (seg->mode == kPathPart) {
         const int32 frame = Frame(heap, cluster);
         const int32 objects = ObjAt<ClusterRec>(heap, cluster)->objects;
         if (!objects) {

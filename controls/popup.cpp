@@ -13,6 +13,7 @@
 #include "controls/displayval.h"
 #include "controls/setdir.h"
 #include "controls/table.h"
+#include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "exec/runstate.h"
@@ -31,17 +32,28 @@
 #include "objects/uicontext.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbstring.h"
+#include "runtime/errorclust.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/typeheap.h"
 #include "windows/menu.h"
+#include "windows/wind.h"
 
 namespace popup_defaults {
 
 int32 isDataPasteOK(ObjHeap, int32) { return 0; }
 int32 copySelection(ObjHeap, int32) { return 0; }
 int32 pasteData(ObjHeap, int32) { return 0; }
+int32 getObjectOnlineHelp(ObjHeap, int32) { return 0; }
+void jumpToHelpFile(ObjHeap, int32) {}
+MgErr helpDir(FPath) { return mgErrArg; }
+MgErr openVINoDlg(FPath, UHandle *vi) {
+    *vi = nullptr;
+    return mgErrFileNotFound;
+}
 
 }  // namespace popup_defaults
 
@@ -114,6 +126,14 @@ int32 PartIDOfObject(ObjHeap heap, int32 object) { return int32(ObjAt(heap, obje
 uint32 FlagsOf(ObjHeap heap, int32 object) { return uint32(ObjAt(heap, object)->flags); }
 void SetFlags(ObjHeap heap, int32 object, uint32 flags) { ObjAt(heap, object)->flags = flags; }
 
+// The type of the object's value, type definitions skipped; null when it
+// has none.
+ConstTDPtr ValueType(ObjHeap heap, int32 object) {
+    const TypeID type = oGetDataType(heap, object);
+    const ConstTDPtr td = type ? TDPtrFromID(heap, type) : nullptr;
+    return td ? SkipTypeDefPtr(td) : nullptr;
+}
+
 bool RetrieveMode(ObjHeap heap) { return (HeapExecFlags(heap) & kVIExecRetrieveMode) != 0; }
 
 // The owner that decides the common items: the owner, or the owner's owner
@@ -159,8 +179,7 @@ int32 CommonItemsMethod(ObjHeap heap, int32 object, void *state) {
         const UHandle vi = HeapVI(heap);
         if (PartIDOfObject(heap, object) != kPartTypeDefInner && !(vi && VIGetKind(vi) == kVIKindProbe)) {
             Insert(level, menu, kPopUpDescription);
-            // No online help is installed with this program.
-            Enable(menu, Insert(level, menu, kPopUpOnlineHelp), false);
+            Enable(menu, Insert(level, menu, kPopUpOnlineHelp), gPopUpServices.getObjectOnlineHelp(heap, object) != 0);
         }
         return 0;
     }
@@ -183,6 +202,7 @@ int32 CommonItemsMethod(ObjHeap heap, int32 object, void *state) {
             return reply & ~kReplyCopiedObjects;
         }
         case kPopUpPasteData: return gPopUpServices.pasteData(heap, object);
+        case kPopUpOnlineHelp: gPopUpServices.jumpToHelpFile(heap, object); return 0;
         default: return 0;
     }
 }
@@ -275,9 +295,7 @@ void *ArrayValueSlot(ObjHeap heap, int32 array) {
 
 // Carries out an array item. Returns the reply.
 int32 ArrayItem(ObjHeap heap, int32 array, int32 item) {
-    const TypeID type = oGetDataType(heap, array);
-    ConstTDPtr td = type ? TDPtrFromID(heap, type) : nullptr;
-    td = td ? SkipTypeDefPtr(td) : nullptr;
+    const ConstTDPtr td = ValueType(heap, array);
     void *slot = ArrayValueSlot(heap, array);
     const ArrayRanges r = RangesOf(heap, array);
     if (!td || TDTypeCode(td) != tdArray || !slot || !r.index || !r.start || !r.end) {
@@ -473,11 +491,13 @@ int32 TypeDefOPopUpMethod(ObjHeap heap, int32 typeDef, void *state) {
             Insert(level, menu, kPopUpDescription, separator > 0 ? separator - 1 : -1);
         }
         GetPopUpString(kPopUpOnlineHelp, text);
-        if (!MFindItemName(menu, text, 1)) Enable(menu, Insert(level, menu, kPopUpOnlineHelp), false);
+        if (!MFindItemName(menu, text, 1))
+            Enable(menu, Insert(level, menu, kPopUpOnlineHelp), gPopUpServices.getObjectOnlineHelp(heap, typeDef) != 0);
         return 0;
     }
     if (level == 0) {
         if (p.item == kPopUpDescription) DoDDODescription(heap, typeDef, 0);
+        if (p.item == kPopUpOnlineHelp) gPopUpServices.jumpToHelpFile(heap, typeDef);
         return 0;
     }
     if (!p.inner) return 0;
@@ -507,12 +527,113 @@ int32 StdTagOPopUpMethod(ObjHeap heap, int32 tag, void *state) {
     return 0;
 }
 
-// ---- Front-panel data controllers ----
+// ---- Front-panel data controllers: explaining an error cluster ----
 
-// The controller's error-cluster items need the explain-error VI, which this
-// program does not install: the controller only counts its level.
-int32 FPDCOOPopUpMethod(ObjHeap, int32, void *state) {
-    Count(state);
+// The control whose value the controller holds: a type definition's inner
+// control stands for it.
+int32 ControlledDisplay(ObjHeap heap, int32 dco) {
+    const int32 ddo = ObjAt<FPDCORec>(heap, dco)->ddo;
+    if (ddo > 0 && ClassOf(heap, ddo) == kClassTypeDef) return FindPart(heap, ddo, kPartTypeDefInner, 0);
+    return ddo > 0 ? ddo : 0;
+}
+
+// Whether the type is the error cluster: exactly a Boolean status, an
+// int32 code and a string source.
+bool IsErrorClusterType(ConstTDPtr td) {
+    if (!td || TDTypeCode(td) != tdCluster || TDReadI16(td, 4) != 3) return false;
+    const uint8 source = TDTypeCode(NthTDPtr(td, 2));
+    return TDTypeCode(NthTDPtr(td, 0)) == tdBoolean && TDTypeCode(NthTDPtr(td, 1)) == tdInt32 &&
+           (source == tdString || source == tdStringView);
+}
+
+// The status and the code of the error cluster value at value, of type td,
+// into out (its source left empty).
+void ErrorStatusAndCode(ConstTDPtr td, UPtr value, ErrorIOClust *out) {
+    *out = ErrorIOClust{};
+    ConstTDPtr statusTD = td, codeTD = td;
+    const UPtr status = IndexClustPtr(&statusTD, value, 0);
+    const UPtr code = IndexClustPtr(&codeTD, value, 1);
+    out->status = status && *status ? 1 : 0;
+    if (code) std::memcpy(&out->code, code, sizeof out->code);
+}
+
+// The error cluster value at value, of type td, as the standard error
+// cluster (the layout of a cluster of a string source, which the
+// explain-error VI's first control has): status and code copied, the
+// source handle shared, a string view's text copied into a new handle
+// (*owned, which the caller disposes of; null otherwise).
+// Returns: mgNoErr; mgErrMemFull when the view's text cannot be copied.
+MgErr StandardErrorCluster(ConstTDPtr td, UPtr value, ErrorIOClust *out, UHandle *owned) {
+    *owned = nullptr;
+    ErrorStatusAndCode(td, value, out);
+    ConstTDPtr sourceTD = td;
+    const UPtr source = IndexClustPtr(&sourceTD, value, 2);
+    if (!source) return mgNoErr;
+    if (TDTypeCode(sourceTD) == tdString) {
+        std::memcpy(&out->source, source, sizeof out->source);
+        return mgNoErr;
+    }
+    if (MgErr err = CopySString(source, &out->source)) return err;
+    *owned = out->source.get();
+    return mgNoErr;
+}
+
+// The value of the controller's error cluster and its type; null when it
+// shows none or none is available.
+UPtr ErrorClusterValue(ObjHeap heap, int32 dco, ConstTDPtr *td) {
+    const int32 cluster = ControlledDisplay(heap, dco);
+    *td = cluster && ClassOf(heap, cluster) == kClassCluster ? ValueType(heap, cluster) : nullptr;
+    if (!IsErrorClusterType(*td)) return nullptr;
+    return static_cast<UPtr>(oDataPtr(heap, dco, 0, 0, nullptr));
+}
+
+// Opens the explain-error VI with the controller's error cluster: its
+// window is titled with the item's text and the cluster becomes the operand
+// of its first control. A VI that cannot be found or opened leaves
+// everything as it was.
+void ExplainError(ObjHeap heap, int32 dco, int32 item) {
+    OwnedPath path(FEmptyPath(nullptr));
+    if (!path.p || FindExplainErrorVI(path.p) != 0) return;
+    UHandle vi = nullptr;
+    if (gPopUpServices.openVINoDlg(path.p, &vi) != mgNoErr || !vi) return;
+    const UHandle panel = VIGetPanelHeap(vi);
+    const WindHandle window = panel ? reinterpret_cast<WindHandle>(PanelWindow(panel)) : nullptr;
+    if (!window) return;
+    uint8 title[256];
+    GetPopUpString(item, title);
+    WSetTitle(window, title);
+    // The value is taken after the open, which may have moved memory.
+    ConstTDPtr td = nullptr;
+    const UPtr value = ErrorClusterValue(heap, dco, &td);
+    ErrorIOClust standard{};
+    UHandle owned = nullptr;
+    if (!value || StandardErrorCluster(td, value, &standard, &owned) != mgNoErr) return;
+    CodeDCOCopyToOpMsg(VIGetOwnDS(vi), 0, &standard);
+    if (owned) DSDisposeHandle(owned);
+}
+
+// A controller of an error cluster offers Explain Error (status true) or
+// Explain Warning at the top of the menu, when the explain-error VI is
+// there; a warning without a code is disabled.
+int32 FPDCOOPopUpMethod(ObjHeap heap, int32 dco, void *state) {
+    const int32 level = Count(state);
+    ActionPopUp &p = PopUpOf(state);
+    if (Building(p)) {
+        MenuHandle menu = p.operateMenu;
+        ConstTDPtr td = nullptr;
+        const UPtr value = menu ? ErrorClusterValue(heap, dco, &td) : nullptr;
+        if (!value) return 0;
+        OwnedPath path(FEmptyPath(nullptr));
+        if (!path.p || FindExplainErrorVI(path.p) != 0) return 0;
+        ErrorIOClust error{};
+        ErrorStatusAndCode(td, value, &error);
+        Separator(level, menu, 0);
+        const int32 item = Insert(level, menu, error.status ? kPopUpExplainError : kPopUpExplainWarning, 0);
+        if (!error.status && error.code == 0) Enable(menu, item, false);
+        return 0;
+    }
+    if (level == 0 && (p.item == kPopUpExplainError || p.item == kPopUpExplainWarning))
+        ExplainError(heap, dco, p.item);
     return 0;
 }
 
@@ -556,6 +677,12 @@ const DPMethodEntry kPopUpMethods[] = {
 };
 
 }  // namespace
+
+extern "C" int32 FindExplainErrorVI(FPath path) {
+    if (MgErr err = gPopUpServices.helpDir(path)) return err;
+    if (MgErr err = FAppendName(path, TempCToPStr(kExplainErrorVIName))) return err;
+    return FExists(path) == 1 ? 0 : 1;
+}
 
 extern "C" void GetPopUpString(int32 index, PStr buffer) { AppIndString(kPopUpStrings, index, "", buffer); }
 

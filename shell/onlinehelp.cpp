@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/popup.h"
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "objects/dispatch.h"
@@ -28,6 +29,7 @@
 #include "shell/folders.h"
 #include "shell/helpwind.h"
 #include "shell/rtmenu_internal.h"
+#include "shell/vimenus.h"
 #include "types/storedrecords.h"
 #include "windows/whelp.h"
 
@@ -90,6 +92,10 @@ void ExpandRelativeSpecialFolder(FPath path) {
     if (!trial.p || FPathCpy(trial.p, path) != mgNoErr || FSetPathType(trial.p, kPathAbs) != mgNoErr)
         return;
     if (PseudoPathToPath(trial.p, 0)) FPathCpy(path, trial.p);
+}
+
+int32 HasObjectOnlineHelp(ObjHeap heap, int32 object) {
+    return GetObjectOnlineHelp(heap, object, nullptr, nullptr) ? 1 : 0;
 }
 
 MgErr ControlOnlineHelpHere(FPath path, LStrHandle keyword, int32 operation, FPath viPath) {
@@ -255,9 +261,15 @@ void ShellInstallOnlineHelp() {
     // The Help window's online-help button shows and opens the described
     // object's help.
     HelpWindowLinks links{};
-    links.hasOnlineHelp = [](ObjHeap heap, int32 object) -> int32 {
-        return GetObjectOnlineHelp(heap, object, nullptr, nullptr) ? 1 : 0;
-    };
+    links.hasOnlineHelp = HasObjectOnlineHelp;
     links.jumpToHelpFile = JumpToHelpFile;
     HelpLinksSetHooks(links);
+    // So do the objects' pop-up menus, whose explain-error items open the
+    // help folder's explain-error VI.
+    PopUpServices popUp{};
+    popUp.getObjectOnlineHelp = HasObjectOnlineHelp;
+    popUp.jumpToHelpFile = JumpToHelpFile;
+    popUp.helpDir = FHelpDir;
+    popUp.openVINoDlg = OpenVINoDlg;
+    PopUpSetHooks(popUp);
 }

@@ -88,5 +88,7 @@ int32 HelpViewerClient(struct _XDisplay *display, const char *helpFile, uint32 c
 
 // Registers the online help: AppManagers' initHelp and closeHelpFiles,
 // AppMenuServices' openHelpContents and callVIMenuHelp, the help viewer
-// client and the Help window's links to the online help.
+// client, the Help window's links to the online help, and the objects'
+// pop-up menus' online help, help folder and opening of the explain-error
+// VI.
 void ShellInstallOnlineHelp();

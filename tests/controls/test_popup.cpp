@@ -5,7 +5,10 @@
 // application resource file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,11 @@
 #include "objects/selection.h"
 #include "objects/transact.h"
 #include "objects/uicontext.h"
+#include "platform/qbpath.h"
 #include "types/arrayedit.h"
 #include "types/datamgr.h"
+#include "types/dataspace.h"
+#include "types/typeheap.h"
 #include "windows/menu.h"
 #include "tests/controls/operatedpanel.h"
 #include "tests/platform/platformtest.h"
@@ -373,6 +379,89 @@ TEST_F(PopUpTest, ReinitializingAnArrayResetsTheWholeArray) {
     int32 n = -1;
     if (h && *h) std::memcpy(&n, *h, 4);
     EXPECT_EQ(h && *h ? n : 0, 0);
+}
+
+// A folder of the test's own standing for the help folder, with or without
+// a file explerr.vi in it; removed with everything in it.
+struct HelpFolder {
+    static inline std::string path;
+    explicit HelpFolder(bool withVI) {
+        char name[] = "/tmp/qbpopupXXXXXX";
+        EXPECT_NE(mkdtemp(name), nullptr);
+        path = name;
+        if (withVI) std::ofstream(path + "/explerr.vi") << "VI";
+    }
+    ~HelpFolder() { std::filesystem::remove_all(path); }
+    static MgErr Dir(FPath out) {
+        FPath p = nullptr;
+        if (MgErr err = FTextToPath(path.data(), int32(path.size()), &p)) return err;
+        const MgErr err = FPathCpy(out, p);
+        FDisposePath(p);
+        return err;
+    }
+};
+
+// A front-panel controller of an error cluster (a Boolean status, an int32
+// code, a string source) puts "Explain Error" (status true) or "Explain
+// Warning" above a separator at the top of the menu when the help folder
+// holds explerr.vi; a warning of code 0 is disabled. Other clusters, or no
+// explain-error VI, add nothing. FindExplainErrorVI tells the three cases
+// apart.
+TEST_F(PopUpTest, AnErrorClusterOffersToExplainItsCode) {
+    std::vector<std::string> explainError = kCommon, explainWarning = kCommon, disabledWarning = kCommon;
+    explainError.insert(explainError.begin(), {"Explain Error", "-"});
+    explainWarning.insert(explainWarning.begin(), {"Explain Warning", "-"});
+    disabledWarning.insert(disabledWarning.begin(), {"(Explain Warning", "-"});
+    struct Case {
+        const char *what;
+        std::vector<std::string> types;
+        bool status;
+        int32 code;
+        bool withVI;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"an error", {"bool", "i32", "string"}, true, 7, true, explainError},
+        {"a warning", {"bool", "i32", "string"}, false, 8, true, explainWarning},
+        {"a warning of code 0", {"bool", "i32", "string"}, false, 0, true, disabledWarning},
+        {"an error of code 0", {"bool", "i32", "string"}, true, 0, true, explainError},
+        {"no explain-error VI", {"bool", "i32", "string"}, true, 7, false, kCommon},
+        {"a code of another type", {"bool", "i16", "string"}, true, 7, true, kCommon},
+        {"a fourth element", {"bool", "i32", "string", "i32"}, true, 7, true, kCommon},
+        {"no source", {"bool", "i32"}, true, 7, true, kCommon},
+    };
+    int16 top = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HelpFolder folder(c.withVI);
+        PopUpServices help{};
+        help.helpDir = HelpFolder::Dir;
+        ScopedHooks<PopUpServices> guard{PopUpSetHooks, PopUpRestoreHooks, help};
+        const TypedPanel::ClusterControl cluster = t->Cluster(c.types, Rect{top, 10, int16(top + 60), 80}, 20);
+        top = int16(top + 70);
+        const ConstTDPtr td = TDPtrFromID(p.heap, ObjAt<DDORec>(p.heap, cluster.ddo)->typeID);
+        ConstTDPtr statusTD = td, codeTD = td;
+        *IndexClustPtr(&statusTD, t->Operand(cluster), 0) = c.status ? 1 : 0;
+        // The code's low bytes, as many as its element holds (native order).
+        const UPtr code = IndexClustPtr(&codeTD, t->Operand(cluster), 1);
+        std::memcpy(code, &c.code, size_t(DataSize(codeTD)));
+        EXPECT_EQ(Build(cluster), c.items);
+    }
+
+    FPath path = FEmptyPath(nullptr);
+    ASSERT_NE(path, nullptr);
+    for (const bool withVI : {true, false}) {
+        HelpFolder folder(withVI);
+        PopUpServices help{};
+        help.helpDir = HelpFolder::Dir;
+        ScopedHooks<PopUpServices> guard{PopUpSetHooks, PopUpRestoreHooks, help};
+        EXPECT_EQ(FindExplainErrorVI(path), withVI ? 0 : 1);
+        UHandle text = PathToCString(path);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(*text)), HelpFolder::path + "/explerr.vi");
+        AZDisposeHandle(text);
+    }
+    EXPECT_EQ(FindExplainErrorVI(path), mgErrArg) << "no help folder";
+    FDisposePath(path);
 }
 
 TEST_F(PopUpTest, TheItemTextsComeFromTheApplicationsList) {

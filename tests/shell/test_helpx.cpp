@@ -10,14 +10,11 @@
 // version line, which a click through XTEST closes. The menu commands go
 // through the program's menu-command route, as a choice in the menu bar
 // does; the window's pixels are read on a connection of the test's own.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,10 +34,12 @@
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "windows/windupdate.h"
+#include "tests/shell/textink.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/shell/apptest.h"
+#include "tests/shell/fakeviewer.h"
 #include "tests/shell/programscreen.h"
 
 #include <X11/extensions/XTest.h>
@@ -56,30 +55,6 @@ constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 const std::string kKeyword = ") ; $(x) \"q\"";
 
 std::string PStrText(ConstPStr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
-
-// The pixel width of text in a font, as the program measures it.
-int Width(const std::string &text, FontId font) {
-    int16 size[2] = {0, 0};
-    TTextSize(text.data(), int32(text.size()), font, size);
-    return size[1];
-}
-
-// The columns of black pixels in a rectangle of a window's pixels.
-struct Ink {
-    bool any = false;
-    int left = 0, right = 0, top = 0, bottom = 0;
-};
-Ink InkIn(const std::vector<uint32_t> &px, int width, int x0, int y0, int x1, int y1) {
-    Ink ink;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            if (px[size_t(y) * size_t(width) + size_t(x)] != kBlack) continue;
-            if (!ink.any) ink = Ink{true, x, x + 1, y, y + 1};
-            ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
-            ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
-        }
-    return ink;
-}
 
 class HelpOnScreen : public ProgramOnScreen {
 protected:
@@ -102,17 +77,9 @@ protected:
         const std::string vi = folder.dir + "/Help.vi";
         std::filesystem::copy_file(QB_HELP_VI, vi);
         std::ofstream(folder.dir + "/help.txt") << "Help.vi's help\n";
-        const std::string viewer = folder.dir + "/viewer.sh";
-        std::ofstream(viewer) << "#!/bin/sh\n"
-                                 "out=\"$(dirname \"$0\")/viewer.args\"\n"
-                                 "printf '%s\\0' \"$0\" \"$@\" >\"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
-        chmod(viewer.c_str(), 0755);
-        folder.SetPrefs("*help.viewer: " + viewer + "\n");
+        folder.SetPrefs(fakeviewer::Install(folder.dir));
         const MgErr err = apptest::RunApp(folder, {vi}, [&] {
-            Display *program = gDisplay;
-            const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
-            gDisplay = program;
-            ASSERT_TRUE(reader);
+            ASSERT_TRUE(OpenReader());
             // The VI is closed before the program shuts down, also when the
             // test leaves early.
             AtScopeEnd close([] { CloseVI("\x07" "Help.vi"); });
@@ -213,29 +180,15 @@ TEST_F(HelpOnScreen, TheHelpWindowFollowsThePointerAndItsButtonStartsTheViewer) 
         }
 
         // The online-help button at the Help window's bottom-left.
-        const std::string args = folder.dir + "/viewer.args";
         int w = 0, h = 0;
         ASSERT_FALSE(Picture(gHelp.window, &w, &h).empty());
         int rx = 0, ry = 0;
         RootPoint((*gHelp.window)->xWindow, kHelpBarSize / 2, h - kHelpBarSize / 2, &rx, &ry);
         MovePointer(rx, ry);
         Click(1);
-        ASSERT_TRUE(Serve([&] { return std::filesystem::exists(args); })) << "the viewer did not run";
-        std::ifstream in(args, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        std::vector<std::string> argv;
-        std::string arg;
-        for (char ch : all.str()) {
-            if (ch) {
-                arg += ch;
-                continue;
-            }
-            argv.push_back(arg);
-            arg.clear();
-        }
         const std::vector<std::string> want = {folder.dir + "/viewer.sh", "257", folder.dir + "/help.txt", kKeyword};
-        EXPECT_EQ(argv, want);
+        EXPECT_EQ(fakeviewer::Args(folder.dir, [&](const std::function<bool()> &done) { return Serve(done); }), want)
+            << "the viewer's arguments";
     });
 }
 
