@@ -107,6 +107,7 @@ private:
     static Window MenuWindow(Display *d, XWindowAttributes *out) {
         Window root = 0, parent = 0, *children = nullptr, found = 0;
         unsigned n = 0;
+        HeldServer held(d);
         XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
         for (unsigned i = 0; i < n && !found; i++) {
             XWindowAttributes a{};

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,7 @@ struct AboutUser {
             while (!stop && !clicked && Clock::now() < deadline) {
                 Window root = 0, parent = 0, *children = nullptr;
                 unsigned n = 0;
+                std::optional<HeldServer> held(d);
                 XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
                 for (unsigned i = 0; i < n && !clicked; i++) {
                     XWindowAttributes a{};
@@ -251,6 +253,7 @@ struct AboutUser {
                     XSync(d, False);
                     clicked = true;
                 }
+                held.reset();
                 if (children) XFree(children);
                 if (!clicked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
