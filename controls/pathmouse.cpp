@@ -247,6 +247,28 @@ int32 StdTagOMouseMethod(ObjHeap heap, int32 tag, PanelEvent *event, PathSeg *se
     return StdStringOMouseMethod(heap, tag, event, seg, rec);
 }
 
+namespace {
+
+// What the tag does with its selection label's reply: a revert shows the
+// tag's value in the label again, selected whole; a commit (0x40) makes the
+// label's text the tag's value. Returns the reply with those bits carried
+// out.
+int32 TagTakeSelLabelReply(ObjHeap heap, int32 tag, int32 text, int32 reply) {
+    if (reply & kReplySelLabelValue) {
+        reply &= ~kReplySelLabelValue;
+        const HandleSlot *slot = static_cast<const HandleSlot *>(oDataPtr(heap, tag, 0, 0, nullptr));
+        UHandle value = slot ? slot->get() : nullptr;
+        const LStr *s = value ? reinterpret_cast<const LStr *>(*value) : nullptr;
+        reply |= LabelUpdate(heap, text, s ? reinterpret_cast<const char *>(s->str) : "", s ? s->cnt : 0, 0, 0, 0);
+        if (const TH t = LabelText(heap, text)) TSelectText(t, 0, kSelAll);
+        oInvalidate(heap, text, 1);
+    }
+    if (reply & kReplyTextChanged) reply = StdStringSetData(heap, tag, text, LabelText(heap, text), reply);
+    return reply;
+}
+
+}  // namespace
+
 int32 StdTagODoitMethod(ObjHeap heap, int32 tag, PathSeg *seg, int32 action, ActionRec *rec) {
     if (action == kActText) {
         rec->sel2Start = 0;
@@ -260,19 +282,9 @@ int32 StdTagODoitMethod(ObjHeap heap, int32 tag, PathSeg *seg, int32 action, Act
         return reply;
     }
     // The text part, a selection label, completes the text the key changed
-    // from the owner's items; its revert shows the tag's value again.
-    if (action == kActText && seg->mode == kPathSelf && ObjDpID(heap, text) == kClassSelLabel) {
-        reply |= oDoit(heap, text, nullptr, action, rec);
-        if (reply & kReplySelLabelValue) {
-            reply &= ~kReplySelLabelValue;
-            const HandleSlot *slot = static_cast<const HandleSlot *>(oDataPtr(heap, tag, 0, 0, nullptr));
-            UHandle value = slot ? slot->get() : nullptr;
-            const LStr *s = value ? reinterpret_cast<const LStr *>(*value) : nullptr;
-            reply |= LabelUpdate(heap, text, s ? reinterpret_cast<const char *>(s->str) : "", s ? s->cnt : 0, 0, 0, 0);
-            if (const TH t = LabelText(heap, text)) TSelectText(t, 0, kSelAll);
-            oInvalidate(heap, text, 1);
-        }
-    }
+    // from the owner's items and pops the items up on the arrows.
+    if (action == kActText && seg->mode == kPathSelf && ObjDpID(heap, text) == kClassSelLabel)
+        reply |= TagTakeSelLabelReply(heap, tag, text, oDoit(heap, text, nullptr, action, rec));
     if (action == kActTrack && (reply & kReplyHandled) && rec->partID == kPartTagPopUp) {
         // The tag's menu button, pressed: the selection label pops up the
         // owner's items, tracked to their end; a tag whose owner offers none
@@ -280,7 +292,7 @@ int32 StdTagODoitMethod(ObjHeap heap, int32 tag, PathSeg *seg, int32 action, Act
         reply &= ~kReplyHandled;
         if (ObjDpID(heap, text) == kClassSelLabel &&
             gCtlDrawHooks.sLabOwnerNumItems(heap, text) > 0)
-            reply |= oDoit(heap, text, nullptr, action, rec);
+            reply |= TagTakeSelLabelReply(heap, tag, text, oDoit(heap, text, nullptr, action, rec));
     }
     return reply;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "graphs/graphservices.h"
 #include "objects/allocdef.h"
@@ -27,6 +28,9 @@
 namespace {
 
 constexpr const char *kDBSource = "graph";
+
+// The application's list of the names new plots and cursors get.
+constexpr int32 kGraphNamesID = 314;
 
 // CreateDSEntry's flag: the entry's default lives in the flattened defaults.
 constexpr int32 kEntryInDefaults = 1;
@@ -190,4 +194,17 @@ void GraphObjectInstallServices(void) {
     OverlapHooks overlap{};
     overlap.legendLabel = LegendLabel;
     OverlapSetHooks(overlap);
+}
+
+std::string GraphNameFormat(int32 item, const char *fallback) {
+    uint8 format[256] = {0};
+    AppIndString(kGraphNamesID, item, fallback, format);
+    return std::string(reinterpret_cast<const char *>(format + 1), format[0]);
+}
+
+std::string GraphNumberedName(const std::string &format, int32 number) {
+    std::string name = format;
+    const size_t at = name.find("%ld");
+    if (at != std::string::npos) name.replace(at, 3, std::to_string(number));
+    return name;
 }

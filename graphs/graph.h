@@ -4,6 +4,8 @@
 // AllocDef method. Used by the graph's drawing, sizing and property code.
 #pragma once
 
+#include <string>
+
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -101,6 +103,15 @@ int32 StdGraphOAllocDefMethod(ObjHeap heap, int32 graph);
 // panel readers of objects/vishandlers.h).
 struct VISParseState;
 int32 VISWriteParseStdGraphPrivData(VISParseState *state, int32 message, ObjHeap heap, int32 graph);
+
+// The names new plots and cursors get: string item of the application's
+// list 314 (kGraphNameCursor "Cursor %ld", kGraphNamePlot "Plot %ld"),
+// fallback when the list does not give it; GraphNumberedName fills the
+// format's "%ld" with number (only that place: the list's text is never
+// used as a format of its own).
+enum : int32 { kGraphNameCursor = 1, kGraphNamePlot = 2 };
+std::string GraphNameFormat(int32 item, const char *fallback);
+std::string GraphNumberedName(const std::string &format, int32 number);
 
 // Registers the graph's AllocDef method and the legend label of the
 // overlap hooks. Part of GraphInstallServices.

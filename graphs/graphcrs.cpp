@@ -63,8 +63,7 @@ namespace {
 
 constexpr const char *kDBSource = "graphcrs";
 
-// The cursor names' list and the palette's parts.
-constexpr int32 kCursorNamesID = 314;
+// The palette's parts.
 constexpr int32 kPaletteNameElement = 4;  // the name control: the cell cluster's fifth element
 // The label of a new cursor sits this far above its point.
 constexpr int32 kNewLabelRise = 20;
@@ -275,19 +274,6 @@ void RedrawPlotArea(ObjHeap heap, int32 graph) {
     if (!area) return;
     const void *value = oDataPtr(heap, graph, 0, 0, nullptr);
     StdGraphImmDraw(heap, graph, value, 1, area, FindHowToDraw(heap, graph, 4));
-}
-
-// The cursor name of a new cursor: the list's format with its number.
-void NewCursorName(int32 number, std::string *out) {
-    uint8 format[256] = {0};
-    std::string f = "Cursor %ld";
-    if (RGetIndString(RsrcFileRefnum(gEngineHooks.appResFile()), format, kCursorNamesID, 1) == mgNoErr && format[0])
-        f.assign(reinterpret_cast<const char *>(format + 1), format[0]);
-    // Only the number's place is filled: the list's text is never used as
-    // a format of its own.
-    const size_t at = f.find("%ld");
-    if (at != std::string::npos) f.replace(at, 3, std::to_string(number));
-    *out = f;
 }
 
 bool SetName(uint8 *rec, const std::string &name) {
@@ -509,8 +495,8 @@ extern "C" void GCInitNewCursor(ObjHeap heap, int32 graph, int32 paletteCell, UP
     if (!(flags & kCrsNew)) return;
     if (Read(rec).nameLen == 0) {
         const int32 column = int16(uint32(paletteCell) & 0xFFFF), row = int16(uint32(paletteCell) >> 16);
-        std::string name;
-        NewCursorName(column ? column : row, &name);
+        const std::string name =
+            GraphNumberedName(GraphNameFormat(kGraphNameCursor, "Cursor %ld"), column ? column : row);
         if (!SetName(rec, name)) DBPrintf("%s: no memory for a new cursor's name", kDBSource);
     }
     flags &= ~uint32(kCrsNew);

@@ -3,8 +3,8 @@
 // number, defaults and the legend rows that fit. Used by the plot-area and
 // legend drawing.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "controls/paneldraw.h"
@@ -348,6 +348,7 @@ extern "C" MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 requested, int32 m
     h = LoadHandleSlot(slot);
     if (!h) return n ? mgErrMemFull : mgNoErr;
     std::memcpy(*h, &n, 4);
+    const std::string format = GraphNameFormat(kGraphNamePlot, "Plot %ld");
     for (int32 i = had; i < n; i++) {
         uint8 *rec = *h + 4 + intptr_t(i) * l.size;
         std::memset(rec, 0, size_t(l.size));
@@ -357,11 +358,11 @@ extern "C" MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 requested, int32 m
         std::memcpy(rec + l.interp, &two, 2);
         std::memcpy(rec + l.lineWidth, &one, 2);
         std::memcpy(rec + l.fillColor, &white, 4);
-        char text[32];
-        const int len = snprintf(text, sizeof text, "Plot %ld", long(i));
+        const std::string name = GraphNumberedName(format, i);
+        const int32 len = int32(name.size());
         if (MgErr err = LStrResize(rec + l.name, len)) return err;
         rec = *h + 4 + intptr_t(i) * l.size;
-        if (UHandle s = LoadHandleSlot(rec + l.name)) std::memcpy(*s + 4, text, size_t(len));
+        if (UHandle s = LoadHandleSlot(rec + l.name)) std::memcpy(*s + 4, name.data(), size_t(len));
     }
     return mgNoErr;
 }

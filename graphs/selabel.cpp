@@ -8,12 +8,16 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/listbox.h"
 #include "controls/operate.h"
+#include "exec/panelrecords.h"
+#include "objects/bounds.h"
+#include "objects/checkreply.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/objmenu.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
+#include "objects/transact.h"
 #include "platform/mgconfig.h"
 #include "platform/qbchar.h"
 #include "platform/qbdebug.h"
@@ -22,9 +26,13 @@
 #include "windows/fontmgr.h"
 #include "windows/keys.h"
 #include "windows/listmenu.h"
+#include "windows/menukeys.h"
+#include "windows/menutrack.h"
 #include "windows/textrec.h"
 #include "windows/textruns.h"
+#include "windows/windgeom.h"
 #include "windows/wstartup.h"
+#include "windows/wtrack.h"
 
 namespace {
 
@@ -205,6 +213,289 @@ extern "C" int32 RevertSelLabel(ObjHeap heap, int32 label) {
     return kReplySelLabelValue;
 }
 
+namespace {
+
+// The menu item's name, without the underscores that keep it literal.
+std::string ItemName(MenuHandle menu, int32 item) {
+    uint8 name[256];
+    MGetItemName(menu, item, name);
+    std::string text(reinterpret_cast<const char *>(name + 1), name[0]);
+    if (text.compare(0, 2, "__") == 0) text.erase(0, 2);
+    return text;
+}
+
+// The edit menu of a panel's menu bar, whose Cut, Copy and Paste (items 4 to
+// 6) typed with Mk go to the label while its menu is open.
+constexpr int32 kEditMenuID = 11;
+constexpr int32 kEditFirstTextItem = 4, kEditLastTextItem = 6;
+constexpr intptr_t kButtonsHeld = kWModButton1 | kWModMiddle | kWModRight;
+constexpr int32 kTrackWait = 100;
+// The standard arrow of SetQBCursor.
+constexpr int32 kArrowCursor = -1;
+
+Point GlobalOf(const WEvent &e) { return Point{WEventPointV(e.global), WEventPointH(e.global)}; }
+bool In(const Rect &r, Point p) { return !DEmptyRect(&r) && DPtInRect(&p, &r); }
+
+// The item menu of a selection label while it is open: the label keeps the
+// keyboard (typed keys go to it, the arrows browse the items and show them
+// in it) and the owner's pop-up button shows pressed while the click that
+// opened the menu lasts.
+class SelLabelMenuTracker {
+public:
+    SelLabelMenuTracker(ObjHeap heap, int32 label, MenuHandle menu)
+        : heap_(heap), label_(label), owner_(ObjAt(heap, label)->owner), menu_(menu),
+          window_(ListedPanelWindow(heap)) {}
+    int32 Run(const Rect *ownerRect, int32 initial, int32 *chosenMenu, int32 *chosenItem);
+
+private:
+    Rect Global(Rect r) const {
+        if (window_) WLocalToGlobalRect(window_, &r);
+        return r;
+    }
+    void ShowPressed(bool pressed);
+    void ToPanel(WEvent *event);
+    bool MenuBarTakes(const WEvent &key) const;
+    void ShowCurrentItem();
+    void MatchLabelText();
+    bool Key(const WEvent &ev);
+    bool Choose(int32 item) {
+        chosen_ = item > 0 && item <= MCountItems(menu_) ? item : 0;
+        return true;
+    }
+
+    ObjHeap heap_;
+    int32 label_, owner_;
+    MenuHandle menu_;
+    WindHandle window_;
+    Rect labelRect_{}, buttonRect_{};
+    int32 button_ = 0;
+    bool buttonPressed_ = false;  // the owner's button was pressed when the menu opened
+    bool shownPressed_ = false;
+    bool openingClick_ = false;
+    bool outsideClick_ = false;   // the loop ended on a click that lay outside the menu
+    bool cancelDrop_ = false;     // ... which is not passed on
+    int32 chosen_ = 0, result_ = 0;
+};
+
+// The pressed look of the owner's button: the object the panel tracks.
+void SelLabelMenuTracker::ShowPressed(bool pressed) {
+    if (!button_ || pressed == shownPressed_) return;
+    shownPressed_ = pressed;
+    GetSetCurrentTrack(pressed ? heap_ : nullptr, pressed ? button_ : 0, nullptr, nullptr, 1);
+    oInvalidate(heap_, button_, 1);
+    RedrawPanel(heap_);
+}
+
+// Hands the event to the panel's window (to the panel's own entries when it
+// has none) with nested transactions allowed and tracking paused around
+// it: the label takes a key or a click there as it would without the menu.
+// The event is left as the window translated it (a VI window makes a plain
+// Return of the Enter key a line feed).
+void SelLabelMenuTracker::ToPanel(WEvent *event) {
+    Point local = GlobalOf(*event);
+    if (window_) WGlobalToLocal(window_, &local);
+    event->where = WEventPointWord(local.v, local.h);
+    event->window = intptr_t(window_);
+    UHandle vi = HeapVI(heap_);
+    const int32 allowed = vi ? SuppressXaction(vi) : 0;
+    WEndTrack();
+    if (window_)
+        WSendEvent(event);
+    else if (event->what == weKey || event->what == weKeyRepeat)
+        DoKey(event, heap_);
+    else
+        DoMouse(event, heap_);
+    WStartTrack();
+    if (allowed) DontSuppressXaction(vi);
+}
+
+// Whether the window's menu bar takes the key typed with Mk: every shortcut
+// but the edit menu's Cut, Copy and Paste, which the label does.
+bool SelLabelMenuTracker::MenuBarTakes(const WEvent &key) const {
+    const ObjHeapHdrExtension *ext = PanelExt(heap_);
+    MenuHandle bar = ext ? reinterpret_cast<MenuHandle>(ext->menuBar.get()) : nullptr;
+    WEvent resolved = key;
+    resolved.window = 0;
+    if (!bar || !MMenuKey(&resolved, bar, nullptr) || resolved.what != weMenuSelect) return true;
+    const int32 id = int32(WEventWord(resolved, 2)), item = int32(WEventWord(resolved, 3));
+    return !(id == kEditMenuID && item >= kEditFirstTextItem && item <= kEditLastTextItem);
+}
+
+// The label shows the menu's current item, selected whole, as text the user
+// gave it.
+void SelLabelMenuTracker::ShowCurrentItem() {
+    const int32 item = (*menu_)->currentItem;
+    if (item < 1 || item > MCountItems(menu_)) return;
+    const std::string text = ItemName(menu_, item);
+    const int32 reply = LabelUpdate(heap_, label_, text.data(), int32(text.size()), 0, 0, 0);
+    DDOCheckReply(heap_, owner_, label_, kPartText, reply);
+    if (TH t = LabelText(heap_, label_)) TSelectText(t, 0, kSelAll);
+    RedrawText(heap_, label_);
+    SetOwnerFlag(heap_, label_, kSLabOwnerCompletionShown, false);
+    SetLabelFlag(heap_, label_, kSelLabelEdited, true);
+    RedrawPanel(heap_);
+}
+
+// The menu scrolls to the item whose name best matches the label's text
+// (the first with the longest common prefix; a full match ends the search)
+// and makes it current.
+void SelLabelMenuTracker::MatchLabelText() {
+    const std::string text = LabelString(heap_, label_);
+    const bool exact = (OwnerFlags(heap_, label_) & kSLabOwnerCaseSensitive) != 0;
+    const auto *typed = reinterpret_cast<const uint8 *>(text.data());
+    const int32 n = MCountItems(menu_), length = int32(text.size());
+    int32 best = 0, longest = 0;
+    for (int32 i = 1; i <= n && length > 0; i++) {
+        const std::string name = ItemName(menu_, i);
+        const int32 m = MatchPrefixLen(reinterpret_cast<const uint8 *>(name.data()), int32(name.size()), typed,
+                                       length, exact);
+        if (m > longest) {
+            longest = m;
+            best = i;
+        }
+        if (m == length) break;
+    }
+    if (best && best != (*menu_)->currentItem) MScrollToItem(menu_, best, 1);
+}
+
+// A key while the menu is open. Returns: true when it ends the loop.
+bool SelLabelMenuTracker::Key(const WEvent &ev) {
+    const int16 vkey = WEventVKey(ev);
+    const uint8 ch = uint8(ev.ch);
+    switch (vkey) {
+        case vkUp:
+        case vkDown:
+        case vkPageUp:
+        case vkPageDown: {
+            const int32 before = (*menu_)->currentItem;
+            if (MTrackMenuKey(menu_, &ev) != before) ShowCurrentItem();
+            return false;
+        }
+        case vkPopupMenuBar: return Choose(0);
+        default: break;
+    }
+    if (vkey == vkAscii && ch == kEscape) {
+        result_ |= kSelLabelTrackRevert;
+        return Choose(0);
+    }
+    // Tab, and the menu bar's shortcuts, are the panel's: posted back for
+    // the loop that served the label before the menu opened.
+    if ((vkey == vkAscii && ch == '\t') || (vkey == vkAscii && (ev.modifiers & kWModMk) && MenuBarTakes(ev))) {
+        WEvent back = ev;
+        back.window = intptr_t(window_);
+        WPostEvent(&back, 0, kWPostAnyLoop);
+        result_ |= kSelLabelTrackKeyLeft;
+        return Choose(0);
+    }
+    WEvent taken = ev;
+    ToPanel(&taken);
+    const int16 takenKey = WEventVKey(taken);
+    const bool returnEnds = (ObjAt(heap_, label_)->flags & kTextPartReturnEnds) != 0;
+    if (takenKey == vkEnter || (returnEnds && takenKey == vkAscii && uint8(taken.ch) == '\n')) {
+        result_ |= kSelLabelTrackEnter;
+        return Choose(0);
+    }
+    MatchLabelText();
+    return false;
+}
+
+int32 SelLabelMenuTracker::Run(const Rect *ownerRect, int32 initial, int32 *chosenMenu, int32 *chosenItem) {
+    labelRect_ = Global(ObjBounds(heap_, label_));
+    button_ = FindPart(heap_, owner_, kPartTagPopUp, 0);
+    if (button_) buttonRect_ = Global(ObjBounds(heap_, button_));
+    ObjHeap trackHeap = nullptr;
+    int32 tracked = 0;
+    GetSetCurrentTrack(nullptr, 0, &trackHeap, &tracked, 0);
+    buttonPressed_ = shownPressed_ = openingClick_ = button_ && trackHeap == heap_ && tracked == button_;
+    const Rect anchor = Global(*ownerRect);
+    MOpenPopUp(menu_, &anchor, initial);
+    WEndTrack();
+    WStartTrack();
+    WEvent ev{};
+    for (bool done = false; !done;) {
+        WGetTrackEvent(&ev, kTrackWait);
+        const Point pt = GlobalOf(ev);
+        const bool inMenu = PtInMenus(pt, menu_) != nullptr;
+        switch (ev.what) {
+            case weTrackEnd: done = Choose(0); break;
+            case weMouseDown:
+                if (inMenu) {
+                    openingClick_ = false;
+                    MTrackMenuPointer(menu_, &ev);
+                    if (WTrackEndReported()) done = Choose(0);
+                } else if (In(labelRect_, pt)) {
+                    // The label takes the click; one that ends its edit (its
+                    // Doit no longer sees a click in its text) ends the menu.
+                    SetOwnerFlag(heap_, label_, kSLabOwnerClickInText, false);
+                    ToPanel(&ev);
+                    if (!(OwnerFlags(heap_, label_) & kSLabOwnerClickInText)) {
+                        cancelDrop_ = true;
+                        done = Choose(0);
+                    }
+                } else if (In(buttonRect_, pt)) {
+                    openingClick_ = false;
+                    ShowPressed(true);
+                } else {
+                    outsideClick_ = true;
+                    done = Choose((*menu_)->currentItem);
+                }
+                break;
+            case weMouseUp:
+                if (openingClick_) {
+                    openingClick_ = false;
+                    ShowPressed(false);
+                    break;
+                }
+                if (In(buttonRect_, pt)) cancelDrop_ = true;
+                done = Choose((*menu_)->currentSelectable ? (*menu_)->currentItem : 0);
+                break;
+            case weMouseMove:
+            case weMouseIdle:
+                if (ev.modifiers & kButtonsHeld) {
+                    if (buttonPressed_) ShowPressed(In(buttonRect_, pt));
+                    if (inMenu || !buttonPressed_) MTrackMenuPointer(menu_, &ev);
+                    if (WTrackEndReported()) done = Choose(0);
+                } else if (In(labelRect_, pt)) {
+                    SetOwnerFlag(heap_, label_, kSLabOwnerClickInText, true);
+                    ToPanel(&ev);
+                } else {
+                    SetQBCursor(kArrowCursor, reinterpret_cast<UHandle>(window_));
+                }
+                break;
+            case weKey:
+            case weKeyRepeat: done = Key(ev); break;
+            case wePopupClick:
+                if (inMenu) {
+                    MTrackMenuPointer(menu_, &ev);
+                    if (WTrackEndReported()) done = Choose(0);
+                } else {
+                    outsideClick_ = true;
+                    done = Choose(0);
+                }
+                break;
+            default: break;
+        }
+    }
+    WEndTrack();
+    ShowPressed(false);
+    if (outsideClick_ && !cancelDrop_ && !PtInMenus(GlobalOf(ev), menu_)) DropThroughCommand(&ev, 0, 1);
+    CloseMenu(menu_, nullptr);
+    if (chosenMenu) *chosenMenu = chosen_ ? MGetMenuID(menu_) : 0;
+    if (chosenItem) *chosenItem = chosen_;
+    return result_;
+}
+
+}  // namespace
+
+extern "C" int32 TrackSelLabelMenu(ObjHeap heap, int32 label, MenuHandle menu, const Rect *ownerRect,
+                                   int32 *chosenMenu, int32 *chosenItem, int32 initial) {
+    if (chosenMenu) *chosenMenu = 0;
+    if (chosenItem) *chosenItem = 0;
+    if (!heap || !label || !menu || !ownerRect) return 0;
+    SelLabelMenuTracker tracker(heap, label, menu);
+    return tracker.Run(ownerRect, initial, chosenMenu, chosenItem);
+}
+
 extern "C" int32 DoSelLabelMenu(ObjHeap heap, int32 label, int32 initial, int32 selectAll) {
     const int32 owner = ObjAt(heap, label)->owner;
     if (selectAll) SelectLabelText(heap, label, 0, kSelAll);
@@ -230,22 +521,20 @@ extern "C" int32 DoSelLabelMenu(ObjHeap heap, int32 label, int32 initial, int32 
     anchor.left = int16(anchor.left - 1);
     anchor.right = int16(anchor.right - 1);
     int32 chosenMenu = 0, chosen = 0;
-    gObjMenuHooks.trackPopUp(menu, &anchor, &chosenMenu, &chosen, initial + 1);
-    std::string text;
-    if (chosen >= 1 && chosen <= items) {
-        uint8 name[256];
-        MGetItemName(menu, chosen, name);
-        text.assign(reinterpret_cast<const char *>(name + 1), name[0]);
-        if (text.compare(0, 2, "__") == 0) text.erase(0, 2);
-    }
+    const int32 result = TrackSelLabelMenu(heap, label, menu, &anchor, &chosenMenu, &chosen, initial + 1);
+    const std::string text = chosen ? ItemName(menu, chosen) : std::string();
     MDispose(menu);
     ReleaseMenuID(menuID);
-    int32 reply = kReplyTextChanged;
-    if (chosen >= 1 && chosen <= items) {
-        reply |= ShowText(heap, label, text);
+    int32 reply = 0;
+    if (chosen) {
+        reply = ShowText(heap, label, text) | kReplyTextChanged;
         SetLabelFlag(heap, label, kSelLabelEdited, false);
+    } else if (result & kSelLabelTrackRevert) {
+        reply = RevertSelLabel(heap, label);
+    } else if (!(result & kSelLabelTrackEnter)) {
+        reply = kReplyTextChanged;
     }
-    EmptyText(heap);
+    if (!(result & kSelLabelTrackKeyLeft)) EmptyText(heap);
     return reply;
 }
 

@@ -18,6 +18,10 @@
 constexpr uint32 kSelLabelEdited = 0x20000000;
 // The label's flag that lets Up and Down open its menu.
 constexpr uint32 kSelLabelArrowsOpenMenu = 0x2;
+// Results of TrackSelLabelMenu.
+constexpr int32 kSelLabelTrackRevert = 0x1;   // Escape: the owner's value comes back
+constexpr int32 kSelLabelTrackKeyLeft = 0x2;  // a key was posted back to the panel
+constexpr int32 kSelLabelTrackEnter = 0x4;    // Enter accepted the label's text
 // Words of a SelLabel beyond the Label's: the rows its menu shows at once
 // (int32) and the menu's width in pixels (int32; 0: at least the owner's
 // frame).
@@ -50,11 +54,30 @@ int32 GetSelLabelStrIdx(ObjHeap heap, int32 label);
 // null (no id kept) when no id or memory is left.
 MenuHandle BuildSelLabelMenu(ObjHeap heap, int32 owner, int32 *menuID);
 // Pops the item menu up under the owner's frame at item initial (0-based;
-// with selectAll the label's text is selected first) and takes the choice:
-// the label shows the chosen item. Returns: 0x40 (commit the text into the
-// owner's value), with the label's update reply when an item was chosen.
-// Side effects: ends the panel's text editing.
+// with selectAll the label's text is selected first) and tracks it
+// (TrackSelLabelMenu). Returns: a chosen item shown in the label, with the
+// label's update reply and 0x40 (commit the text into the owner's value);
+// nothing chosen, kReplySelLabelValue after Escape (the owner shows its
+// value again, RevertSelLabel), 0 after Enter (the label's entry committed
+// the text already), else 0x40.
+// Side effects: ends the panel's text editing unless the menu left a key
+// (Tab) to the panel.
 int32 DoSelLabelMenu(ObjHeap heap, int32 label, int32 initial, int32 selectAll);
+// Opens the built item menu beside ownerRect (the panel's coordinates) with
+// item initial (1-based) current and tracks it while the label keeps the
+// keyboard: Up, Down, Page Up and Page Down move through the items and show
+// each in the label (selected whole, marked edited); other keys go to the
+// label through the panel's window, after which the menu moves to the item
+// that best matches the label's text; Escape, Enter, Tab (posted back to the
+// event queue, as are the shortcuts of the window's menu bar but Cut, Copy
+// and Paste) and a click outside end it. *chosenMenu and *chosenItem
+// receive the item chosen with the mouse (0 for none).
+// Returns: the or of kSelLabelTrackRevert (Escape), kSelLabelTrackKeyLeft
+// (a key left to the panel) and kSelLabelTrackEnter (accepted with Enter).
+// Side effects: tracking is restarted for the menu and ended after it; the
+// menu is closed; a click that ended it outside the menu is passed on.
+int32 TrackSelLabelMenu(ObjHeap heap, int32 label, MenuHandle menu, const Rect *ownerRect, int32 *chosenMenu,
+                        int32 *chosenItem, int32 initial);
 // Clears the label's edited flag. Returns: kReplySelLabelValue, which makes
 // the owner show its value in the label again.
 int32 RevertSelLabel(ObjHeap heap, int32 label);

@@ -41,6 +41,81 @@ bool Hot() { return gMGConfigSettings.hotMenus != 0; }
 
 Point GlobalOf(const WEvent &e) { return Point{WEventPointV(e.global), WEventPointH(e.global)}; }
 
+// Hands an event to the menu's window, or to its procedure when it has none.
+void SendToWindow(MenuHandle menu, WEvent *event) {
+    event->window = intptr_t(Rec(menu)->window);
+    if (Rec(menu)->window) {
+        WSendEvent(event);
+    } else {
+        MCallProcWithEvent(menu, event);
+    }
+}
+
+// Sends message 22 for the global point to the menu's window: the current
+// item and the keep flag (the item of the open submenu stays highlighted).
+// Returns the message with the procedure's answers.
+WEvent SendTrack(MenuHandle menu, Point global, int32 current, bool keep) {
+    Point local = global;
+    if (WindHandle window = Rec(menu)->window) WGlobalToLocal(window, &local);
+    WEvent msg{};
+    msg.what = kMenuMsgTrack;
+    msg.where = WEventPointWord(local.v, local.h);
+    msg.global = WEventPointWord(global.v, global.h);
+    WEventWord(msg, 4) = current;
+    WEventWord(msg, 5) = keep ? 1 : 0;
+    WEventWord(msg, 7) = 1;
+    SendToWindow(menu, &msg);
+    return msg;
+}
+
+// Opens a pop-up beside the global anchor, placed as pop-ups are (5) within
+// the anchor's screen. Returns: its window, or null.
+WindHandle OpenAtAnchor(MenuHandle menu, const Rect *anchor, int32 initialItem) {
+    Rect screen, rect;
+    WGetScreenRect(Point{anchor->top, anchor->left}, &screen);
+    PrepScrollingListMenu(menu, anchor, 5, &screen, &rect, initialItem);
+    return OpenMenu(menu, &rect);
+}
+
+// A press (or a pop-up click) in the open menu's scroll bar runs the bar's
+// own loop. Returns: whether the event was such a press.
+bool PressInScrollBar(MenuHandle menu, const WEvent &event) {
+    if ((event.what != weMouseDown && event.what != wePopupClick) || !MScrollBarVisible(menu)) return false;
+    Point local = GlobalOf(event);
+    if (WindHandle window = Rec(menu)->window) WGlobalToLocal(window, &local);
+    Rect scroll{};
+    MGetScrollRect(menu, &scroll);
+    if (!DPtInRect(&local, &scroll)) return false;
+    DoMenuScrollBarTrack(menu, &scroll, local, int32(event.what));
+    return true;
+}
+
+// Makes message 22's answer the menu's current item: only an item can be
+// chosen, a scroll zone never is.
+void TakeTrackAnswer(MenuHandle menu, const WEvent &msg) {
+    const int32 answer = int32(WEventWord(msg, 4));
+    MenuRec *m = Rec(menu);
+    m->currentItem = answer;
+    m->currentSelectable = answer > 0 && WEventWord(msg, 7) != 0 ? 1 : 0;
+}
+
+// Sends a key step to the menu: the key event itself, then message 21 with
+// the current item, the modifiers, the character and the vkey. Returns the
+// message with the procedure's answers (word 2 a chosen menu id, word 3 the
+// new current item or a kMenuTrack... result).
+WEvent SendKey(MenuHandle menu, const WEvent &event) {
+    WEvent key = event;
+    SendToWindow(menu, &key);
+    WEvent msg{};
+    msg.what = kMenuMsgKey;
+    WEventWord(msg, 3) = Rec(menu)->currentItem;
+    WEventWord(msg, 5) = event.modifiers;
+    WEventWord(msg, 6) = event.ch;
+    WEventWord(msg, 7) = WEventVKeyWord(WEventVKey(event));
+    SendToWindow(menu, &msg);
+    return msg;
+}
+
 class PopUpTracker {
 public:
     PopUpTracker(MenuHandle root, int32 kind)
@@ -96,10 +171,8 @@ private:
     State HandleMovement();
     State HandleKey();
     State HotWait(bool onParentItem);
-    WEvent SendTrack(MenuHandle menu, Point global, int32 current, bool keep);
     State FallBack(int32 code);
     void ClosePending();
-    void SendToWindow(MenuHandle menu, WEvent *event);
     State Choose(int32 id, int32 n) {
         id_ = id;
         item_ = n;
@@ -160,32 +233,6 @@ void PopUpTracker::RedrawChain() {
     MenuHandle m = root_;
     for (int32 depth = 0; m && depth < kLMenuMaxNesting; ++depth, m = Rec(m)->openSubMenu)
         if (m != root_ || !barRoot_) MRedrawMenuWindow(m);
-}
-
-void PopUpTracker::SendToWindow(MenuHandle menu, WEvent *event) {
-    event->window = intptr_t(Rec(menu)->window);
-    if (Rec(menu)->window) {
-        WSendEvent(event);
-    } else {
-        MCallProcWithEvent(menu, event);
-    }
-}
-
-// Sends message 22 for the global point to the menu's window: the current
-// item and the keep flag (the item of the open submenu stays highlighted).
-// Returns the message with the procedure's answers.
-WEvent PopUpTracker::SendTrack(MenuHandle menu, Point global, int32 current, bool keep) {
-    Point local = global;
-    if (WindHandle window = Rec(menu)->window) WGlobalToLocal(window, &local);
-    WEvent msg{};
-    msg.what = kMenuMsgTrack;
-    msg.where = WEventPointWord(local.v, local.h);
-    msg.global = WEventPointWord(global.v, global.h);
-    WEventWord(msg, 4) = current;
-    WEventWord(msg, 5) = keep ? 1 : 0;
-    WEventWord(msg, 7) = 1;
-    SendToWindow(menu, &msg);
-    return msg;
 }
 
 // Closes the submenu of the pending menu: the pointer stayed out of it.
@@ -253,28 +300,18 @@ PopUpTracker::State PopUpTracker::HandleMovement() {
     }
     const bool onParentItem = MPtInRectEdges(global, ParentItemRect());
     State next = onParentItem ? kOnParentItem : kWait;
-    MenuRec *m = Rec(tracked_);
-    Point local = global;
-    if (m->window) WGlobalToLocal(m->window, &local);
-    Rect scroll{};
-    if (MScrollBarVisible(tracked_)) MGetScrollRect(tracked_, &scroll);
-    if ((ev_.what == weMouseDown || ev_.what == wePopupClick) && DPtInRect(&local, &scroll)) {
-        DoMenuScrollBarTrack(tracked_, &scroll, local, int32(ev_.what));
+    if (PressInScrollBar(tracked_, ev_)) {
         // The scroll bar's loop may have taken the end of tracking.
         if (WTrackEndReported()) return EndWithNothing();
         return next;
     }
-    const WEvent msg = SendTrack(tracked_, global, m->currentItem, onParentItem);
-    const int32 answer = int32(WEventWord(msg, 4));
+    const WEvent msg = SendTrack(tracked_, global, Rec(tracked_)->currentItem, onParentItem);
     subFlag_ = WEventWord(msg, 6) != 0;
-    if (answer == kMenuTrackIntoSubMenu) {
+    if (int32(WEventWord(msg, 4)) == kMenuTrackIntoSubMenu) {
         pending_ = left_ = nullptr;
         return kIntoSubMenu;
     }
-    m = Rec(tracked_);
-    m->currentItem = answer;
-    // Only an item can be chosen; a scroll zone never is.
-    m->currentSelectable = answer > 0 && WEventWord(msg, 7) != 0 ? 1 : 0;
+    TakeTrackAnswer(tracked_, msg);
     return next;
 }
 
@@ -347,10 +384,7 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
         case kMPopUpAtAnchor: {
             QB_ASSERT(anchor);
             if (!anchor) return kMPopUpDone;
-            Rect screen, rect;
-            WGetScreenRect(Point{anchor->top, anchor->left}, &screen);
-            PrepScrollingListMenu(root_, anchor, 5, &screen, &rect, initialItem);
-            OpenMenu(root_, &rect);
+            OpenAtAnchor(root_, anchor, initialItem);
             Track(root_);
             firstMove_ = ::Hot();
             cancel_ = !::Hot();
@@ -523,15 +557,7 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                             break;
                         }
                         if (Rec(tracked_)->hasScrollBar && (vkey == vkLeft || vkey == vkRight)) break;
-                        WEvent key = ev_;
-                        SendToWindow(tracked_, &key);
-                        WEvent msg{};
-                        msg.what = kMenuMsgKey;
-                        WEventWord(msg, 3) = Rec(tracked_)->currentItem;
-                        WEventWord(msg, 5) = ev_.modifiers;
-                        WEventWord(msg, 6) = ev_.ch;
-                        WEventWord(msg, 7) = WEventVKeyWord(vkey);
-                        SendToWindow(tracked_, &msg);
+                        const WEvent msg = SendKey(tracked_, ev_);
                         const int32 answer = int32(WEventWord(msg, 3));
                         if (answer == kMenuTrackIntoSubMenu) {
                             pending_ = left_ = nullptr;
@@ -625,4 +651,34 @@ extern "C" int32 MTrackPopUp(MenuHandle menu, Point point, int32 *menuId, int32 
                              int32 initialItem, int32 unused2) {
     const Rect rect{point.v, point.h, point.v, point.h};
     return MTrackPopUp2(menu, &rect, menuId, item, unused, initialItem, unused2);
+}
+
+extern "C" WindHandle MOpenPopUp(MenuHandle menu, const Rect *anchor, int32 initialItem) {
+    QB_ASSERT(menu && anchor);
+    if (!menu || !anchor) return nullptr;
+    initialItem = initialItem < 0 ? 0 : initialItem > Rec(menu)->itemCount ? Rec(menu)->itemCount : initialItem;
+    WindHandle window = OpenAtAnchor(menu, anchor, initialItem);
+    if (initialItem > 0) MScrollToItem(menu, initialItem, 1);
+    return window;
+}
+
+extern "C" int32 MTrackMenuPointer(MenuHandle menu, const WEvent *event) {
+    QB_ASSERT(menu && event);
+    if (!menu || !event) return 0;
+    if (!PressInScrollBar(menu, *event)) {
+        const WEvent msg = SendTrack(menu, GlobalOf(*event), Rec(menu)->currentItem, false);
+        // A submenu opened from the item is not followed: the menus owners
+        // track themselves have none.
+        if (int32(WEventWord(msg, 4)) != kMenuTrackIntoSubMenu) TakeTrackAnswer(menu, msg);
+    }
+    return Rec(menu)->currentSelectable;
+}
+
+extern "C" int32 MTrackMenuKey(MenuHandle menu, const WEvent *event) {
+    QB_ASSERT(menu && event);
+    if (!menu || !event) return 0;
+    const WEvent msg = SendKey(menu, *event);
+    const int32 answer = int32(WEventWord(msg, 3));
+    if (answer > 0) Rec(menu)->currentItem = answer;
+    return Rec(menu)->currentItem > 0 ? Rec(menu)->currentItem : 0;
 }

@@ -85,6 +85,26 @@ MenuHandle PtInMenus(Point global, MenuHandle menu);
 void PositionPopUpMenuLR(Rect *rect, const Rect *screen);
 // Keeps a global rect 4 pixels above the screen's bottom.
 void PositionPopUpMenuTB(int32 unused, Rect *rect, const Rect *screen);
+
+// A pop-up menu tracked by its owner's own loop (a selection label's item
+// menu, which shares the keyboard with the label), one event at a time.
+// Opens the menu beside the global anchor as MDoPopUp places pop-ups (within
+// the anchor's screen), with initialItem (pinned to the item count; 0 none)
+// scrolled into view and highlighted. Returns: the menu's window, or null
+// when it cannot be made.
+WindHandle MOpenPopUp(MenuHandle menu, const Rect *anchor, int32 initialItem);
+// A pointer event (its global point) for the open menu: a press in the
+// menu's scroll bar runs the bar until the button is up; any other makes the
+// item under the point the current one (0 beside the menu; above or below a
+// menu that scrolls, the negative code of that scroll zone).
+// Returns: 1 when the current item may be chosen by a release, else 0.
+// Side effects: the scroll bar's loop may take the end of tracking
+// (WTrackEndReported).
+int32 MTrackMenuPointer(MenuHandle menu, const WEvent *event);
+// A key event for the open menu: Up, Down, Page Up, Page Down, Home and End
+// move the current item, highlighted and scrolled into view.
+// Returns: the current item (0: none).
+int32 MTrackMenuKey(MenuHandle menu, const WEvent *event);
 // Hands a click that ended tracking outside the menus on to the document
 // window it names, when "dropThroughClicks" is on and the main loop is at
 // its root level: mouse downs and right clicks are posted as they are, a

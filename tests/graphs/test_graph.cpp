@@ -6,11 +6,15 @@
 // fill-target flags of plots.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "graphs/crsrsupp.h"
 #include "graphs/graph.h"
@@ -21,6 +25,8 @@
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
+#include "platform/qbrsrc.h"
+#include "platform/qbrsrc_write.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/dscompile.h"
@@ -32,6 +38,7 @@
 #include "tests/graphs/graphsregistered.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/types/typestest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -253,6 +260,41 @@ TEST_F(PlotRecords, SetNumPlotsGivesNewPlotsTheirDefaultsAndNames) {
         }
     }
     EXPECT_EQ(Name(0), "Plot 0");
+}
+
+// New plots take their name from the application's list of graph names,
+// item 2, numbered by their index: here a list of the test's own.
+TEST_F(PlotRecords, NewPlotsAreNamedFromTheApplicationsList) {
+    char folder[] = "/tmp/qbnamesXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/names.rsrc";
+    struct Remove {
+        std::string file, folder;
+        ~Remove() {
+            unlink(file.c_str());
+            rmdir(folder.c_str());
+        }
+    } remove{file, folder};
+    PathGuard path(file);
+    ASSERT_EQ(RCreateFile(path, 0, FourCC("QRBT"), FourCC("QRSC"), 0600), mgNoErr);
+    static RsrcFileRefnum sRef = kNoRsrcFile;
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadWrite, &sRef, nullptr, nullptr), mgNoErr);
+    // A list of two strings: its count, then each as a Pascal string.
+    const std::string list = std::string("\0\2", 2) + "\x0B" "Pointer %ld" + "\x09" "Trace %ld";
+    UHandle h = nullptr;
+    ASSERT_EQ(AZPtrToHand(list.data(), &h, int32(list.size())), mgNoErr);
+    ASSERT_EQ(RAdd(h, sRef, FourCC("STR#"), 314, nullptr), mgNoErr);
+    ASSERT_EQ(RCloseFile(sRef), mgNoErr);
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &sRef, nullptr, nullptr), mgNoErr);
+    AtScopeEnd close([] { EXPECT_EQ(RCloseFile(sRef), mgNoErr); });
+    EngineHooks hooks{};
+    hooks.appResFile = [] { return uint32(sRef); };
+    {
+        ScopedHooks<EngineHooks> engine(EngineSetHooks, EngineRestoreHooks, hooks);
+        ASSERT_EQ(SetNumPlots(v.p.heap, graph, 3, 0), mgNoErr);
+    }
+    EXPECT_EQ(Name(1), "Trace 1");
+    EXPECT_EQ(Name(2), "Trace 2");
 }
 
 // Plots dropped by a shrink come back with fresh defaults, not with what

@@ -1,10 +1,13 @@
 // Selection labels: a Tag control whose text part completes typed text
 // from the tag list (Alpha, alpine, beta), operated through the panel's
 // mouse and key entries with the controls' and the graphs layer's
-// registrations; its item menu built from the list and answered at the
-// object menus' tracking door; the matching and the owner's item count.
+// registrations; its item menu built from the list and tracked by the
+// label's own loop, fed a script of tracking events (no window system:
+// the menu answers without a window); the matching and the owner's item
+// count. tests/shell/test_panelmenusx.cpp shows the menu on the screen.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "tests/types/taglisttest.h"
 #include "types/taglist.h"
 #include "windows/listmenu.h"
+#include "windows/wtrack.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -24,28 +28,37 @@ namespace {
 
 using operated::OperatedPanelTest;
 
-// The menu the label popped up, as the tracking door saw it, and the item
-// the user picks (0: none).
-struct MenuSeen {
-    int32 calls = 0;
-    std::vector<std::string> items;
-    int32 initial = -1;
-    int32 answer = 0;
+// The tracking events the user gives while the item menu is open, one per
+// step; before each, what the label shows then is noted. The loop's end
+// comes once the script is used up.
+struct TrackScript {
+    std::vector<WEvent> events;
+    size_t next = 0;
+    std::vector<std::string> shown;  // the label's text before each event
+    std::function<std::string()> text;
 };
-MenuSeen gMenu;
+TrackScript gScript;
 
-int32 ScriptedTrack(MenuHandle menu, const Rect *, int32 *menuID, int32 *item, int32 initial) {
-    gMenu.calls++;
-    gMenu.items.clear();
-    for (int32 i = 1; i <= MCountItems(menu); i++) {
-        uint8 name[256];
-        MGetItemName(menu, i, name);
-        gMenu.items.emplace_back(reinterpret_cast<const char *>(name + 1), name[0]);
-    }
-    gMenu.initial = initial;
-    *menuID = gMenu.answer ? MGetMenuID(menu) : 0;
-    *item = gMenu.answer;
-    return gMenu.answer ? 1 : 0;
+int32 ScriptedEvent(WEvent *event) {
+    if (gScript.next >= gScript.events.size()) return 0;
+    gScript.shown.push_back(gScript.text());
+    const intptr_t window = event->window;
+    *event = gScript.events[gScript.next++];
+    event->window = window;
+    return 1;
+}
+
+WEvent KeyEvent(int16 vkey, uint8 ch = 0) {
+    WEvent e{};
+    e.what = weKey;
+    e.vkey = WEventVKeyWord(vkey);
+    e.ch = ch;
+    return e;
+}
+WEvent MouseUp() {
+    WEvent e{};
+    e.what = weMouseUp;
+    return e;
 }
 
 constexpr Rect kTagRect{10, 10, 30, 130}, kTextRect{10, 10, 30, 110}, kButtonRect{10, 110, 30, 130};
@@ -60,10 +73,9 @@ protected:
         tagsUp_ = true;
         ASSERT_EQ(Install({{"Alpha"}, {"alpine"}, {"beta", 1}}), mgNoErr);
         ASSERT_EQ(InitMenuTables(), mgNoErr);
-        gMenu = MenuSeen{};
-        ObjMenuHooks hooks{};
-        hooks.trackPopUp = ScriptedTrack;
-        menus_.emplace(ObjMenuSetHooks, ObjMenuRestoreHooks, hooks);
+        gScript = TrackScript{};
+        gScript.text = [this] { return Text(); };
+        savedSource_ = WSetTrackEventSource(ScriptedEvent);
         tag = t->Add(kClassTag, "string", kTagRect, int32(sizeof(TagRec)));
         label = t->TextPart(tag.ddo, kPartText, kTextRect, kClassSelLabel);
         const int32 button = p.Part(tag.ddo, kClassCosmetic, kPartTagPopUp);
@@ -77,7 +89,8 @@ protected:
         ObjField<be32>(p.heap, label, kSelLabelMenuRowsAt) = 8;
     }
     void TearDown() override {
-        menus_.reset();
+        WSetTrackEventSource(savedSource_);
+        gScript = TrackScript{};
         if (tagsUp_) {
             EXPECT_EQ(InstallTagList(nullptr), mgNoErr);
             UnInitTags();
@@ -107,7 +120,7 @@ protected:
 
 private:
     bool tagsUp_ = false;
-    std::optional<ScopedHooks<ObjMenuHooks>> menus_;
+    WTrackEventSource savedSource_ = nullptr;
 };
 
 // Typed text completes to the first item with the longest common prefix,
@@ -184,45 +197,51 @@ TEST_F(SelLabelTest, BackspaceAndEscape) {
     EXPECT_EQ(ObjAt(p.heap, label)->flags & kSelLabelEdited, 0u);
 }
 
-// Up and Down open the item menu at the item that best matches the text; a
-// chosen item becomes the text, no choice leaves it; the menu lists every
-// item as it is.
-TEST_F(SelLabelTest, UpAndDownOpenTheMenu) {
+// Up and Down in the label open the item menu at the item that best matches
+// the text; in the open menu the arrows show each item in the label at
+// once, selected whole. Escape brings the tag's value back, Enter makes
+// the shown text the value, Tab leaves the key to the panel and keeps the
+// edit with the text committed, typed keys go to the label (which
+// completes them) and move the menu to the matching item; the loop's end
+// without a choice commits what the label shows.
+TEST_F(SelLabelTest, TheOpenMenuSharesTheKeyboardWithTheLabel) {
     struct Case {
         const char *what;
-        const char *text;
-        int16 key;
-        int32 answer;
-        int32 initial;  // the menu's initial item (1-based)
-        std::string after;
+        const char *typed;
+        int16 opener;
+        std::vector<WEvent> script;
+        std::vector<std::string> shown;  // before each scripted event
+        std::string text, value;
+        bool editKept;
     } cases[] = {
-        {"Down at alpine, beta chosen", "alpi", vkDown, 3, 2, "beta"},
-        {"Up at the start, Alpha chosen", "", vkUp, 1, 1, "Alpha"},
-        {"Down at beta, nothing chosen", "be", vkDown, 0, 3, "be"},
+        {"Escape after Down", "alpi", vkDown, {KeyEvent(vkDown), KeyEvent(vkAscii, 27)},
+         {"alpi", "beta"}, "Alpha", "Alpha", false},
+        {"Enter after Down", "alpi", vkDown, {KeyEvent(vkDown), KeyEvent(vkEnter)},
+         {"alpi", "beta"}, "beta", "beta", false},
+        {"Up from the start, then Down", "", vkUp, {KeyEvent(vkDown), KeyEvent(vkUp), KeyEvent(vkEnter)},
+         {"", "alpine", "Alpha"}, "Alpha", "Alpha", false},
+        {"Tab", "be", vkDown, {KeyEvent(vkUp), KeyEvent(vkAscii, '\t')},
+         {"be", "alpine"}, "alpine", "alpine", true},
+        {"a typed key", "", vkDown, {KeyEvent(vkAscii, 'b'), KeyEvent(vkEnter)},
+         {"", "beta"}, "beta", "beta", false},
+        {"the end of tracking", "alpi", vkDown, {KeyEvent(vkDown)}, {"alpi"}, "beta", "beta", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(TReplaceText(t->Record(label), c.text, int32(strlen(c.text))), mgNoErr);
-        gMenu = MenuSeen{};
-        gMenu.answer = c.answer;
-        ActionRec rec;
-        rec.event.what = weKey;
-        rec.event.vkey = WEventVKeyWord(c.key);
-        const int32 reply = SelLabelODoitMethod(p.heap, label, nullptr, kActText, &rec);
-        EXPECT_EQ(gMenu.calls, 1);
-        EXPECT_EQ(gMenu.items, (std::vector<std::string>{"Alpha", "alpine", "beta"}));
-        EXPECT_EQ(gMenu.initial, c.initial);
-        EXPECT_EQ(Text(), c.after);
-        EXPECT_NE(reply & kReplyTextChanged, 0) << "the text is committed to the value";
+        EmptyText(p.heap);
+        TypedPanel::SetString(t->Operand(tag), "Alpha");
+        ASSERT_NO_FATAL_FAILURE(Enter());
+        ASSERT_EQ(TReplaceText(t->Record(label), c.typed, int32(strlen(c.typed))), mgNoErr);
+        gScript = TrackScript{};
+        gScript.events = c.script;
+        gScript.text = [this] { return Text(); };
+        Key(c.opener);
+        EXPECT_EQ(gScript.next, c.script.size()) << "the menu did not take every event";
+        EXPECT_EQ(gScript.shown, c.shown);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(TypedPanel::StringOf(t->Operand(tag)), c.value);
+        EXPECT_EQ(p.RootExt()->installedTextObj != 0, c.editKept);
     }
-    // Without the label's flag the arrows do not open it.
-    p.SetFlags(label, 0);
-    gMenu = MenuSeen{};
-    ActionRec rec;
-    rec.event.what = weKey;
-    rec.event.vkey = WEventVKeyWord(vkDown);
-    SelLabelODoitMethod(p.heap, label, nullptr, kActText, &rec);
-    EXPECT_EQ(gMenu.calls, 0);
 }
 
 // Label key handling reads the owner's data through the registered service
@@ -234,15 +253,18 @@ TEST_F(SelLabelTest, KeyHandlingReadsTheOwnersData) {
     EXPECT_EQ(gTextEntryServices.selLabelOwnerFlags(p.heap, label), 0);
 }
 
-// The tag's menu button pressed: the menu at the best item, the text
-// selected first; the chosen item becomes the text.
+// The tag's menu button pressed: the menu opens at the best item with the
+// button shown pressed; the release of the opening click leaves the menu
+// open; Down shows the next item, which the end of tracking commits.
 TEST_F(SelLabelTest, TheMenuButtonOpensTheMenu) {
-    ASSERT_EQ(TReplaceText(t->Record(label), "be", 2), mgNoErr);
-    gMenu.answer = 2;
+    TypedPanel::SetString(t->Operand(tag), "be");
+    ASSERT_EQ(TReplaceText(t->Record(label), "alpi", 4), mgNoErr);
+    gScript.events = {MouseUp(), KeyEvent(vkUp)};
     Click(20, 120);
-    EXPECT_EQ(gMenu.calls, 1);
-    EXPECT_EQ(gMenu.initial, 3);
-    EXPECT_EQ(Text(), "alpine");
+    EXPECT_EQ(gScript.next, 2u) << "the menu did not take every event";
+    EXPECT_EQ(gScript.shown, (std::vector<std::string>{"alpi", "alpi"}));
+    EXPECT_EQ(Text(), "Alpha");
+    EXPECT_EQ(TypedPanel::StringOf(t->Operand(tag)), "Alpha");
 }
 
 // An owner without items: no menu, and the pop-up button greys out through
@@ -254,12 +276,30 @@ TEST_F(SelLabelTest, AnOwnerWithoutItems) {
     ActionRec rec;
     rec.event.what = weKey;
     rec.event.vkey = WEventVKeyWord(vkUp);
+    gScript.events = {KeyEvent(vkEnter)};
     SelLabelODoitMethod(p.heap, label, nullptr, kActText, &rec);
-    EXPECT_EQ(gMenu.calls, 0);
+    EXPECT_EQ(gScript.next, 0u) << "a menu was tracked";
     ASSERT_EQ(Install({{"one"}, {"two"}}), mgNoErr);
     EXPECT_EQ(gCtlDrawHooks.sLabOwnerNumItems(p.heap, label), 2);
     ObjAt<TagRec>(p.heap, tag.ddo)->owner.itemProc = 0;
     EXPECT_EQ(gCtlDrawHooks.sLabOwnerNumItems(p.heap, label), 0) << "no callback, no items";
+}
+
+// The item menu lists every item as it is, under a menu id of its own.
+TEST_F(SelLabelTest, TheMenuListsEveryItem) {
+    int32 id = 0;
+    MenuHandle menu = BuildSelLabelMenu(p.heap, tag.ddo, &id);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(MGetMenuID(menu), id);
+    std::vector<std::string> items;
+    for (int32 i = 1; i <= MCountItems(menu); i++) {
+        uint8 name[256];
+        MGetItemName(menu, i, name);
+        items.emplace_back(reinterpret_cast<const char *>(name + 1), name[0]);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "alpine", "beta"}));
+    MDispose(menu);
+    ReleaseMenuID(id);
 }
 
 // The matching itself: first longest prefix, stopping at a full match.

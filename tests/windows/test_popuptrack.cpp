@@ -5,6 +5,7 @@
 // submenu is kept; the diagonal band toward a submenu; leftward submenus at
 // the screen's right edge; Escape and the left arrow level by level; an
 // initial item beyond the count. After every way out no menu is left open.
+// A pop-up its owner tracks event by event follows keys and the pointer.
 #include "windows/menutrack.h"
 
 #include <string>
@@ -471,6 +472,74 @@ TEST_F(PopUpTracking, AnInitialItemBeyondTheCountIsTheLast) {
         EXPECT_CHOSEN(r, 250, 10);
         EXPECT_TRUE(NothingLeftOpen());
     }
+}
+
+}  // namespace
+
+namespace {
+
+WEvent PointerAt(Point global, intptr_t what = weMouseMove) {
+    WEvent e{};
+    e.what = what;
+    e.global = WEventPointWord(global.v, global.h);
+    return e;
+}
+WEvent KeyOf(int16 vkey) {
+    WEvent e{};
+    e.what = weKey;
+    e.vkey = WEventVKeyWord(vkey);
+    return e;
+}
+
+// A pop-up its owner tracks one event at a time (a selection label's item
+// menu): it opens with the initial item highlighted and scrolled into view;
+// the arrow and page keys move the current item; the pointer makes the item
+// under it current, choosable unless it is disabled, and none off the
+// items.
+TEST_F(PopUpTracking, AMenuItsOwnerTracksFollowsKeysAndPointer) {
+    MenuHandle m = MakeMenu(270, 20, {6});
+    MSetHasScrollBar(m, 1);
+    MSetDimension(m, 0, 5 * (*m)->lineHeight);
+    MCalcSize(m);
+    ASSERT_NE(MOpenPopUp(m, &kAnchor, 15), nullptr);
+    ASSERT_TRUE(Serve(IsOpen(m)));
+    const auto shown = [&](int32 n) {
+        const Rect r = ItemRect(m, n);
+        return !DEmptyRect(&r);
+    };
+    EXPECT_EQ((*m)->currentItem, 15);
+    EXPECT_TRUE(shown(15)) << "the initial item is not shown";
+
+    struct Key {
+        int16 vkey;
+        int32 current;
+    } keys[] = {{vkDown, 16}, {vkUp, 15}, {vkUp, 14}, {vkPageDown, 18}, {vkPageUp, 14}};
+    for (const Key &k : keys) {
+        const WEvent e = KeyOf(k.vkey);
+        EXPECT_EQ(MTrackMenuKey(m, &e), k.current) << k.vkey;
+        EXPECT_TRUE(shown(k.current)) << "item " << k.current << " is not shown";
+    }
+
+    // Item 6 disabled, brought into view by the keys.
+    for (int32 i = 0; i < 8; i++) {
+        const WEvent up = KeyOf(vkUp);
+        MTrackMenuKey(m, &up);
+    }
+    struct Pointer {
+        const char *what;
+        int32 item;  // under the pointer (0: off the menu)
+        int32 selectable, current;
+    } points[] = {{"an item", 7, 1, 7}, {"a disabled item", 6, 0, 6}, {"off the menu", 0, 0, 0}};
+    for (const Pointer &p : points) {
+        SCOPED_TRACE(p.what);
+        const Rect menu = MenuRect(m);
+        const Point at = p.item ? ItemPoint(m, p.item) : Point{int16((menu.top + menu.bottom) / 2), int16(menu.left - 40)};
+        const WEvent e = PointerAt(at);
+        EXPECT_EQ(MTrackMenuPointer(m, &e), p.selectable);
+        EXPECT_EQ((*m)->currentItem, p.current);
+    }
+    CloseMenu(m, nullptr);
+    EXPECT_TRUE(NothingLeftOpen());
 }
 
 }  // namespace
