@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "windows/fontmgr.h"
-
-#include <X11/extensions/XTest.h>
+#include "tests/shell/alertclick.h"
 
 namespace aboutuser {
 
@@ -80,6 +79,8 @@ private:
     void Watch(const std::string &displayName) {
         Display *d = XOpenDisplay(displayName.c_str());
         if (!d) return;
+        // A window listed may be gone by the time it is looked at.
+        alertclick::IgnoreErrors(d);
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (!stop_ && !clicked && Clock::now() < deadline) {
             Window root = 0, parent = 0, *children = nullptr;
