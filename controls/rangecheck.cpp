@@ -61,6 +61,11 @@ void ClustRngCondChgOfPanel(UHandle panel) {
     if (const int32 root = PanelRoot(heap)) ClustRngCondChg(heap, root, 1);
 }
 
+void SupCRngRecheckOfPanel(UHandle panel) {
+    ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+    if (const int32 root = PanelRoot(heap)) (void)SupCRngRecheck(heap, root);
+}
+
 void DigDispRngCheckHook(ObjHeap heap, int32 part) { (void)DigDispRngCheck(heap, part); }
 
 // The data space a panel heap shows; null for another heap. Read straight
@@ -141,6 +146,10 @@ int32 SupCRngCheck(ObjHeap heap, int32 root, int32 recheck) {
     return r->ctrlRangeErr || r->indRangeErr ? 1 : 0;
 }
 
+int32 SupCRngRecheck(ObjHeap heap, int32 root) {
+    return (uint32(Root(heap, root)->status) & kRangeModeOn) ? SupCRngCheck(heap, root, 1) : 0;
+}
+
 int32 SupCRngDisplay(ObjHeap heap, int32 root, int32 controller, int32 reply) {
     FrontPanelObj *r = Root(heap, root);
     r->status = uint32(r->status) & ~kRangeStateMask;
@@ -210,5 +219,6 @@ void CtlInstallRangeServices(void) {
     CheckReplySetHooks(hooks);
     PanelServices panel{};
     panel.clustRngCondChg = ClustRngCondChgOfPanel;
+    panel.supCRngCheck = SupCRngRecheckOfPanel;
     PanelSetHooks(panel);
 }

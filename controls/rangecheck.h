@@ -64,6 +64,9 @@ int32 CheckDCORange(ObjHeap heap, int32 controller);
 // window's state buttons are redrawn. Returns 1 when a control or an
 // indicator is out of range.
 int32 SupCRngCheck(ObjHeap heap, int32 root, int32 recheck);
+// SupCRngCheck with recheck when the root has range checking on (status
+// 0x100). Returns its result; 0, nothing done, when checking is off.
+int32 SupCRngRecheck(ObjHeap heap, int32 root);
 // The panel root's range display after a range-checked controller replied a
 // value change: with 0x1000 in reply that controller is out of range and
 // raises the root's flags; without, the others' stored states are
@@ -90,6 +93,6 @@ int32 TypeDefRngDisplay(ObjHeap heap, int32 typeDef, int32 inner);
 void ClustRngCondChg(ObjHeap heap, int32 object, int32 members);
 
 // Registers the range displays over the panel-object layer's hooks and
-// ClustRngCondChg over the engine's panel services (called by
-// CtlInstallServices).
+// ClustRngCondChg and SupCRngRecheck over the engine's panel services
+// (called by CtlInstallServices).
 void CtlInstallRangeServices(void);

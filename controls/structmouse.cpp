@@ -143,7 +143,7 @@ int32 RootDefaults(ObjHeap heap, int32 root, int32 makeDefaults) {
     const int32 elements = ObjAt<SupCRec>(heap, root)->elements;
     for (int32 i = 0; i < ListCount(heap, elements); i++)
         oInvalidate(heap, ListEntry(heap, ObjAt<SupCRec>(heap, root)->elements, i), 1);
-    if (ObjAt<SupCRec>(heap, root)->status & kRangeModeOn) SupCRngCheck(heap, root, 1);
+    (void)SupCRngRecheck(heap, root);
     return reply;
 }
 

@@ -41,6 +41,7 @@ void emptySelection(UHandle) {}
 void emptyClipVI(void) {}
 void setClipVIFromExt(int32) {}
 void clustRngCondChg(UHandle) {}
+void supCRngCheck(UHandle) {}
 
 }  // namespace panel_defaults
 

@@ -42,6 +42,9 @@
 //   emptyClipVI, setClipVIFromExt(flag): the clipboard VI's data.
 //   clustRngCondChg(panel): evaluates the range conditions of the panel's
 //     clusters again.
+//   supCRngCheck(panel): when the panel has range checking on, checks the
+//     values of its range-checked controls against their ranges now and
+//     shows the result in its state area.
 // Defaults, but where said: nothing to do.
 #define QB_PANEL_SERVICES(X)                                                  \
     X(void, fpEndTextEdit, (UHandle panel))                                   \
@@ -69,7 +72,8 @@
     X(void, emptySelection, (UHandle panel))                                  \
     X(void, emptyClipVI, (void))                                              \
     X(void, setClipVIFromExt, (int32 flag))                                   \
-    X(void, clustRngCondChg, (UHandle panel))
+    X(void, clustRngCondChg, (UHandle panel))                                 \
+    X(void, supCRngCheck, (UHandle panel))
 
 QB_HOOK_STRUCT(PanelServices, QB_PANEL_SERVICES);
 QB_HOOK_DECLARE(PanelServices, Panel);

@@ -181,6 +181,9 @@ void SetVIRunning(UHandle vi) {
 }
 
 void SetVISuspended(UHandle vi) {
+    // What the run left in the controls is checked before the user may
+    // change it and resume.
+    if (UHandle panel = Panel(vi)) gPanelServices.supCRngCheck(panel);
     SetState(vi, kVIStateSuspended);
     RedrawStateButtons(vi);
     // The values of controls that the diagram also writes are read again

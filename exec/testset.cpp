@@ -311,6 +311,10 @@ void InitSpecialVIs(void) {
 
 void DisposeSpecialVIs(void) {
     if (UHandle clip = gClipVI) {
+        // Its window goes first: a VI with an open window is never
+        // purgeable, and the close decides by what is left whether it
+        // disposes of the VI itself.
+        if (UHandle panel = VIGetPanelHeap(clip)) gPanelServices.closeVIWindow(panel, 0);
         bool purgeable = IsPurgeable(clip);
         CloseInstrument(clip, 0, 0, 0);
         // Closing disposes of a purgeable VI; at the end nothing may keep it.

@@ -627,6 +627,7 @@ void ScaleLimitsInstallServices(void) {
     ScaleSetHooks(scales);
     EditSelHooks edit{};
     edit.redrawScale = [](ObjHeap heap, int32 control) { (void)RedrawScale(heap, control); };
+    edit.resizeNumToText = ResizeNumCtrlForK;
     EditSelSetHooks(edit);
     CtlDrawHooks draw{};
     draw.scalePtr = [](ObjHeap heap, int32 scale) -> const void * { return GetScalePtr(heap, scale); };

@@ -115,6 +115,7 @@ void ObjInstallEngineServices(void) {
     objects.objClassMinSize = ObjClassMinSize;
     objects.oLoad = oLoad;
     objects.oUnload = oUnload;
+    objects.oReserve = [](ObjHeap heap, int32 object, int32 reserved) { (void)oReserve(heap, object, reserved); };
     objects.objForgetPieces = ObjForgetPieces;
     objects.checkPanelHeap = CheckPanelHeap;
     objects.findPart = FindPart;

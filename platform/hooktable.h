@@ -18,9 +18,19 @@
 // writes each default as a routine of the member's own name inside a
 // namespace (or a constexpr pointer of that name to an existing routine) and
 // then defines the table with QB_HOOK_DEFINE.
+//
+// Every table so defined also enters the program's list of hook tables
+// (HookTablesFirst) before main runs: its name, the table in force, its
+// defaults and its members by name and place, so that a check of the
+// program's registrations reaches every table it links, also one added
+// later.
 #pragma once
 
+#include <cstddef>
+
 #define QB_HOOK_MEMBER_(ret, name, params) ret(*name) params;
+#define QB_HOOK_NAME_(ret, name, params) #name,
+#define QB_HOOK_OFFSET_(ret, name, params) offsetof(T, name),
 #define QB_HOOK_DEFAULT_(ret, name, params) name,
 #define QB_HOOK_TAKE_(ret, name, params) \
     if (from.name) to.name = from.name;
@@ -30,6 +40,34 @@
     struct Table {                  \
         LIST(QB_HOOK_MEMBER_)       \
     }
+
+// One table of the program's list: every member is a pointer to a routine,
+// read as a number from its place in the table in force or in the defaults.
+struct HookTableInfo {
+    const char *name;            // the struct's name
+    void *inForce;               // g<Table>
+    const void *defaults;
+    size_t size;                 // of the struct
+    const char *const *members;  // the members' names, in list order
+    const size_t *offsets;       // each member's place in the struct
+    size_t count;
+    const HookTableInfo *next;
+};
+
+inline constinit const HookTableInfo *gHookTablesFirst = nullptr;
+
+// Puts a table at the head of the list; made by QB_HOOK_DEFINE_NAMED while
+// the program's static data is set up, before any thread but the first runs.
+struct HookTableEntry {
+    explicit HookTableEntry(HookTableInfo *info) {
+        info->next = gHookTablesFirst;
+        gHookTablesFirst = info;
+    }
+};
+
+// The first table of the list (null when the program links none); each
+// table's next is the one after it.
+inline const HookTableInfo *HookTablesFirst() { return gHookTablesFirst; }
 
 // Declares the table in force (read it, never write it), the registration,
 // which sets the non-null members of a table over the ones in force and
@@ -68,4 +106,13 @@
         LIST(QB_HOOK_TAKE_)                                          \
         return before;                                               \
     }                                                                \
-    void Restore(const Table &saved) { g##Table = saved; }
+    void Restore(const Table &saved) { g##Table = saved; }          \
+    namespace qb_hook_table_##Table {                                \
+    using T = Table;                                                 \
+    constexpr const char *kMembers[] = {LIST(QB_HOOK_NAME_)};        \
+    constexpr size_t kOffsets[] = {LIST(QB_HOOK_OFFSET_)};           \
+    HookTableInfo gInfo = {#Table,   &g##Table, &Ns::kDefault##Table, \
+                           sizeof(T), kMembers, kOffsets,            \
+                           sizeof kMembers / sizeof *kMembers, nullptr}; \
+    const HookTableEntry kEntry{&gInfo};                             \
+    }

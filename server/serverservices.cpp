@@ -9,6 +9,7 @@
 #include "server/automation.h"
 #include "server/callbyref.h"
 #include "server/proxycallee.h"
+#include "server/serverlog.h"
 #include "server/tcpserver.h"
 #include "server/viref.h"
 #include "shell/appmanagers.h"
@@ -18,6 +19,7 @@ namespace {
 
 int32 ValidateTcpEntry(ConstPStr entry) { return QBSValidateTcpAccessEntry(entry, nullptr, nullptr, nullptr); }
 int32 ValidateViEntry(ConstPStr entry) { return QBSValidateViAccessEntry(entry, nullptr); }
+int32 ServerStatus(PStr text) { return TSGetServerStatus(text) ? 1 : 0; }
 
 }  // namespace
 
@@ -30,6 +32,7 @@ void ServerInstallServices() {
     managers.validateTcpAccessEntry = ValidateTcpEntry;
     managers.validateViAccessEntry = ValidateViEntry;
     managers.setServerStatus = TSSetServerStatus;
+    managers.tsGetServerStatus = ServerStatus;
     managers.initAppServer = InitAppServer;
     managers.viRefDestroyMessage = VIRefDestroyMessage;
     managers.initTCPServer = InitTCPServer;

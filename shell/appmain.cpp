@@ -27,6 +27,7 @@
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
 #include "objects/blink.h"
+#include "objects/clipboard.h"
 #include "objects/objmenu.h"
 #include "objects/objservices.h"
 #include "platform/qbdebug.h"
@@ -551,6 +552,7 @@ void AppInstallMain(void) {
     AppManagersSetHooks(managers);
     AppMenuServices menus{};
     menus.checkEmptyTestSet = CheckEmptyTestSet;
+    menus.doShowClip = DoShowClip;
     AppMenuSetHooks(menus);
     MenuKeyHooks menuKeys{};
     menuKeys.getApplicationString = GetApplicationString;

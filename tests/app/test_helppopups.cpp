@@ -33,6 +33,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/shell/alertclick.h"
 #include "tests/shell/apptest.h"
 #include "tests/shell/fakeviewer.h"
 #include "tests/shell/programscreen.h"
@@ -66,6 +67,8 @@ public:
     void Run(const std::string &displayName, int x, int y, size_t minLines, int choose) {
         thread_ = std::thread([=, this] {
             Display *d = XOpenDisplay(displayName.c_str());
+            // A window listed may be gone by the time it is looked at.
+            if (d) alertclick::IgnoreErrors(d);
             if (d) Choose(d, x, y, minLines, choose);
             if (d) XCloseDisplay(d);
             done_ = true;
@@ -107,7 +110,6 @@ private:
     static Window MenuWindow(Display *d, XWindowAttributes *out) {
         Window root = 0, parent = 0, *children = nullptr, found = 0;
         unsigned n = 0;
-        HeldServer held(d);
         XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
         for (unsigned i = 0; i < n && !found; i++) {
             XWindowAttributes a{};

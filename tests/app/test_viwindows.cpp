@@ -701,19 +701,22 @@ INSTANTIATE_TEST_SUITE_P(Screens, SineWaveVI, kEveryScreen, ScreenName);
 // ---- Range.vi: a numeric out of range ----
 
 // Range.vi opens with its numeric at 12, beyond the 0 to 10 its code
-// allows: the range indicator right of the housing (panel 130..150 x
-// 20..44) shows red, the only red of the window.
+// allows: the range indicator, a frame two pixels wide around the housing
+// (panel 18..122 x 18..46, the housing 20..120 x 20..44 over it), shows
+// red, the only red of the window.
 class RangeVI : public PanelPictureTest {};
+constexpr size_t kRangeIndicatorRed = 104 * 28 - 100 * 24;
 
 TEST_P(RangeVI, ANumericOutOfRangeShowsItsRangeIndicator) {
     Window w = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_RANGE_VI, "Range.vi", 20 * 24, &w));
+    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_RANGE_VI, "Range.vi", kRangeIndicatorRed, &w));
     Box box;
     ASSERT_TRUE(BoxOf(kRed, 0, 0, 300, 100, &box));
-    EXPECT_EQ(box.left, 130);
-    EXPECT_EQ(box.right, 150);
-    EXPECT_EQ(box.top, 20);
-    EXPECT_EQ(box.bottom, 44);
+    EXPECT_EQ(box.left, 18);
+    EXPECT_EQ(box.right, 122);
+    EXPECT_EQ(box.top, 18);
+    EXPECT_EQ(box.bottom, 46);
+    EXPECT_FALSE(AnyIn(kRed, 20, 20, 120, 44)) << "the housing lies over the frame";
     wmclose::SendDeleteWindow(display(), w);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
@@ -737,13 +740,13 @@ protected:
 
 TEST_P(TableVI, CellsAColouredRowTheSelectionAndTheRangeIndicatorShow) {
     Window w = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_TABLE_VI, "Table.vi", 20 * 24, &w));
+    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_TABLE_VI, "Table.vi", kRangeIndicatorRed, &w));
     Box box;
     ASSERT_TRUE(BoxOf(kRed, 0, 0, 300, 200, &box)) << "the numeric's range indicator";
-    EXPECT_EQ(box.left, 130);
-    EXPECT_EQ(box.top, 20);
-    EXPECT_EQ(box.right, 150);
-    EXPECT_EQ(box.bottom, 44);
+    EXPECT_EQ(box.left, 18);
+    EXPECT_EQ(box.top, 18);
+    EXPECT_EQ(box.right, 122);
+    EXPECT_EQ(box.bottom, 46);
 
     // Every header and cell shows its text: ink inside its box.
     for (int row = -1; row < 3; row++)

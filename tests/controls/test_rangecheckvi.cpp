@@ -4,10 +4,12 @@
 // reading indicator (number 6) holds 0 to 100, both range checked, the level
 // control with a range indicator. The checks store the range states in the
 // controls and controllers, raise the panel's control and indicator error
-// words and ask for the state buttons to be redrawn; the VI's code itself
-// asks ChkRange through its slot of the run-time routine table.
+// words and ask for the state buttons to be redrawn, also when the VI is
+// suspended; the VI's code itself asks ChkRange through its slot of the
+// run-time routine table.
 #include "controls/rangecheck.h"
 #include "exec/panelhooks.h"
+#include "exec/runstate.h"
 #include "objects/checkreply.h"
 #include "tests/controls/roadcode.h"
 // The road VI's data-space offsets, written by qbvi with the range fields.
@@ -146,6 +148,32 @@ TEST_F(RangeVI, ThePanelCollectsControlAndIndicatorErrors) {
         EXPECT_EQ(uint32(Root()->status) & 0xC, c.answer ? 4u : 0u);
         EXPECT_EQ(DCOStatus(heap, dco[kRoadLevel]) & 0xC, c.level > 10 || c.level < 0 ? 4u : 0u);
         EXPECT_EQ(gRedrawn, std::vector<UHandle>{reinterpret_cast<UHandle>(heap)}) << "the state buttons";
+    }
+}
+
+// Suspending the VI checks the panel's ranges again through the engine's
+// panel service (the program's registration) when the panel root has range
+// checking on; with it off the errors stay as the last check left them.
+TEST_F(RangeVI, SuspendingChecksTheRangesWhenThePanelChecksThem) {
+    struct Case {
+        const char *what;
+        uint32 rootStatus;
+        int32 ctrlErr;
+    } cases[] = {{"checking on", 0x100, 1}, {"checking off", 0x000, 0}};
+    UHandle panel = reinterpret_cast<UHandle>(heap);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Value<double>(kRoadLevel) = 5;
+        Value<double>(kRoadReading) = 50;
+        ASSERT_EQ(SupCRngCheck(heap, root, 1), 0);
+        // What the run left in the control.
+        Value<double>(kRoadLevel) = 12;
+        Root()->status = c.rootStatus;
+        SetVISuspended(vi_);
+        EXPECT_EQ(VIExecState(vi_), kVIStateSuspended);
+        EXPECT_EQ(FPHasCtrlRangeErr(panel), c.ctrlErr);
+        EXPECT_EQ(FPHasIndRangeErr(panel), 0);
+        SetVIIdle(vi_);
     }
 }
 

@@ -5,7 +5,8 @@
 // a disabled ring item leaves the value alone, and a slide labelled by ring
 // texts takes its limits and labels from its ring; a scale's marker is
 // dragged by its tick from the panel's hit test on, and its ticks show the
-// drag cursor; a numeric's text takes the lines its format needs.
+// drag cursor; a numeric's text takes the lines its format needs, also
+// when the panel's edit opcodes re-size it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,10 +24,12 @@
 #include "graphs/scale.h"
 #include "graphs/scalelimits.h"
 #include "objects/fpobject.h"
+#include "objects/editsel.h"
 #include "objects/objpath.h"
 #include "objects/parts.h"
 #include "objects/ringitems.h"
 #include "objects/scalemap.h"
+#include "objects/selection.h"
 #include "objects/transact.h"
 #include "platform/qbmemory.h"
 #include "windows/eventq.h"
@@ -53,12 +56,14 @@ protected:
         savedScale_ = gScaleServices;
         savedDraw_ = gCtlDrawHooks;
         savedNumeric_ = gNumericServices;
+        savedEdit_ = gEditSelHooks;
         GraphInstallServices();
     }
     void TearDown() override {
         ScaleRestoreHooks(savedScale_);
         CtlDrawRestoreHooks(savedDraw_);
         NumericRestoreHooks(savedNumeric_);
+        EditSelRestoreHooks(savedEdit_);
         OperatedPanelTest::TearDown();
     }
 
@@ -112,6 +117,7 @@ protected:
     ScaleServices savedScale_{};
     CtlDrawHooks savedDraw_{};
     NumericServices savedNumeric_{};
+    EditSelHooks savedEdit_{};
 };
 
 // The thumb's pixel maps back through the scale: logarithmically on a
@@ -312,6 +318,50 @@ TEST_F(ScaleTrackTest, ANumericsTextTakesTheLinesOfItsFormat) {
     // The numerics' own format changes (the radix menu) go the same way.
     EXPECT_EQ(gNumericServices.setNumCtrlK(p.heap, n.ddo, 512 + 0x24), mgNoErr);
     EXPECT_EQ(ObjBounds(p.heap, text).bottom - ObjBounds(p.heap, text).top, 2 * kLine);
+}
+
+// The edit opcodes given to the panel root re-size a numeric to the lines
+// of its format: 32 with the context of a paste of data only the selected
+// numeric, 32 without a context none, 21 every numeric.
+TEST_F(ScaleTrackTest, TheEditOpcodesResizeANumericToItsText) {
+    p.RootExt()->selection = p.List({});
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({});
+    const TypedPanel::Control a = Listed(t->Numeric("dbl", Rect{10, 10, 24, 110}));
+    const TypedPanel::Control b = Listed(t->Numeric("dbl", Rect{40, 10, 54, 110}));
+    ASSERT_EQ(AppendToSelection(p.heap, a.ddo), 0);
+    // Both take a format of date and time without being re-sized.
+    for (int32 numeric : {a.ddo, b.ddo}) ObjField<be16>(p.heap, numeric, kNumFmtCodeAt) = int16(512 + 0x24);
+    const int32 textA = FindPart(p.heap, a.ddo, kPartNumText, 0), textB = FindPart(p.heap, b.ddo, kPartNumText, 0);
+    auto height = [&](int32 text) { return ObjBounds(p.heap, text).bottom - ObjBounds(p.heap, text).top; };
+    const int32 oneLine = height(textA);
+    ASSERT_EQ(height(textB), oneLine);
+    auto rootEdit = [&](int32 action, int32 context) {
+        ActionRec rec{};
+        rec.edit.context = context;
+        PathSeg *saved = GetPathSeg();
+        PathSeg *start = gLastPathSeg;
+        PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathSelf, 0);
+        const int32 reply = DoTransaction(p.heap, start, action, &rec);
+        gLastPathSeg = saved;
+        return reply;
+    };
+    struct Case {
+        const char *what;
+        int32 action, context;
+        int32 heightA, heightB;
+    } cases[] = {
+        {"32 without a context", kActEdit32, 0, oneLine, oneLine},
+        {"32 after a paste of data", kActEdit32, kEditCtxPaste, 2 * kLine, oneLine},
+        {"21", kActEditResize, 0, 2 * kLine, 2 * kLine},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rootEdit(c.action, c.context) & kReplyMemFull, 0);
+        EXPECT_EQ(height(textA), c.heightA);
+        EXPECT_EQ(height(textB), c.heightB);
+    }
+    EXPECT_EQ(t->Record(textA)[0]->mode & kTextKindMask, kTextKindLineEnds);
+    EXPECT_EQ(ObjBounds(p.heap, textA).top, 10);
 }
 
 // A slide's scale of 0..10 with arbitrary markers at 2, 5 and 8 (label

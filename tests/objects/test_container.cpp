@@ -1,13 +1,18 @@
 // The container's methods of the panel-object layer: unload gives back the
 // stored data and the picture with or without an object, a move tells the
 // object nothing it could refuse, the ambient properties fall back on the
-// panel's colours, the set-up after loading clears the loaded flags, and a
-// VI window's connector-pane area is drawn at once.
+// panel's colours, the set-up after loading clears the loaded flags, the
+// engine's reserve message reaches every object of a panel, and a VI
+// window's connector-pane area is drawn at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "exec/panelrecords.h"
+#include "exec/runstate.h"
+#include "exec/virecord.h"
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
 #include "objects/actionrec.h"
@@ -15,14 +20,18 @@
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/objservices.h"
 #include "objects/parts.h"
 #include "platform/qbmemory.h"
 #include "tests/objects/geomtest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
+#include "tests/platform/scopedhooks.h"
+#include "tests/exec/virecordtest.h"
 
-QB_PLATFORM_TESTS(memory);
+QB_PLATFORM_TESTS(complete);
+QB_TYPES_AND_LINKER_TESTS();
 
 namespace {
 
@@ -133,6 +142,50 @@ TEST(Container, SetUpAfterLoadingClearsTheLoadedFlags) {
         oEditSelection(c.p.heap, c.cont, 55, &rec);
         EXPECT_EQ(c.p.Flags(c.cont), withObject ? 0u : 0x8000u);
         EXPECT_EQ(c.p.Flags(dco), withObject ? 0u : 0x8000u);
+    }
+}
+
+// The reserve message that the engine sends every object of a VI's panel as
+// a run starts and ends reaches each object's class method through the
+// program's registration. For the length of each message every object has
+// the class whose Reserve method is the error filler (an undo record's), so
+// that the error hook sees each object the message reaches.
+std::vector<int32> gReached;
+
+TEST(Container, TheEnginesReserveMessageReachesEveryObject) {
+    ScopedHookTables tables;
+    ObjInstallEngineServices();
+    ContainerPanel c;
+    std::vector<int32> all;
+    static std::vector<int32> *sAll;
+    sAll = &all;
+    BroadcastCall(c.p.heap, [](ObjHeap, int32 object, int32) { sAll->push_back(object); });
+    ASSERT_GE(all.size(), 4u) << "the root, its header extension, the container and its area";
+    std::sort(all.begin(), all.end());
+    const uint8 name[] = {8, 'P', 'a', 'n', 'e', 'l', '.', 'v', 'i'};
+    UHandle vi = NewVICore(kVIKindStandard, name, -1);
+    ASSERT_NE(vi, nullptr);
+    VISetPanelHeap(vi, reinterpret_cast<UHandle>(c.p.heap));
+    AtScopeEnd dispose([&] {
+        VISetPanelHeap(vi, nullptr);
+        DisposeInstrument(vi, 1);
+    });
+    ReserveErrorMethod([](ObjHeap, int32 object) {
+        gReached.push_back(object);
+        return int32(0);
+    });
+    AtScopeEnd release([] { ReleaseErrorMethod(); });
+    for (void (*message)(UHandle) : {SetVIActive, SetVIIdle}) {
+        std::vector<DpID> classes;
+        for (int32 object : all) {
+            classes.push_back(ObjDpID(c.p.heap, object));
+            SetObjDpID(c.p.heap, object, kClassSelListBackup);
+        }
+        gReached.clear();
+        message(vi);
+        for (size_t i = 0; i < all.size(); i++) SetObjDpID(c.p.heap, all[i], classes[i]);
+        std::sort(gReached.begin(), gReached.end());
+        EXPECT_EQ(gReached, all);
     }
 }
 

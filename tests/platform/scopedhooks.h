@@ -4,8 +4,12 @@
 // Shared by the tests of every layer; header only.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
+
+#include "platform/hooktable.h"
 
 // A hook table (or a seam with a set routine that returns the one in force)
 // registered for one scope: set(hooks) at construction, restore(what set
@@ -61,4 +65,28 @@ public:
 
 private:
     std::function<void()> undo_;
+};
+
+// Every hook table of the program's list, put back as it was when the scope
+// ends: for a test that runs a whole layer's registrations.
+class ScopedHookTables {
+public:
+    ScopedHookTables() {
+        for (const HookTableInfo *t = HookTablesFirst(); t; t = t->next) {
+            const auto *bytes = static_cast<const unsigned char *>(t->inForce);
+            saved_.push_back({t, std::vector<unsigned char>(bytes, bytes + t->size)});
+        }
+    }
+    ~ScopedHookTables() {
+        for (const Saved &s : saved_) std::memcpy(s.table->inForce, s.bytes.data(), s.bytes.size());
+    }
+    ScopedHookTables(const ScopedHookTables &) = delete;
+    ScopedHookTables &operator=(const ScopedHookTables &) = delete;
+
+private:
+    struct Saved {
+        const HookTableInfo *table;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Saved> saved_;
 };

@@ -1,8 +1,14 @@
 // The macro set that declares hook tables from one member list
 // (platform/hooktable.h), on a table of three members declared here: the
 // defaults in force at first, a registration that takes only the members it
-// sets and returns the whole table before, and restoring such a table.
+// sets and returns the whole table before, restoring such a table, and the
+// table's entry in the program's list of hook tables.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/hooktable.h"
 #include "platform/manager.h"
@@ -77,4 +83,36 @@ TEST(HookTable, ARegistrationTakesItsSetMembersAndRestoreUndoesIt) {
         TestRestoreHooks(start);
         EXPECT_TRUE(SameTable(gTestHooks, TestDefaultHooks()));
     }
+}
+
+namespace {
+
+uintptr_t MemberAt(const void *table, size_t offset) {
+    uintptr_t routine = 0;
+    std::memcpy(&routine, static_cast<const char *>(table) + offset, sizeof routine);
+    return routine;
+}
+
+}  // namespace
+
+// The table's entry names it and its members in list order, and reads each
+// member from the table in force and from the defaults.
+TEST(HookTable, TheTableIsInTheProgramsListWithItsMembers) {
+    const HookTableInfo *entry = nullptr;
+    for (const HookTableInfo *t = HookTablesFirst(); t; t = t->next)
+        if (std::string(t->name) == "TestHooks") entry = t;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->inForce, &gTestHooks);
+    EXPECT_EQ(entry->size, sizeof(TestHooks));
+    ASSERT_EQ(entry->count, 3u);
+    EXPECT_EQ(std::vector<std::string>(entry->members, entry->members + 3),
+              (std::vector<std::string>{"first", "second", "third"}));
+    TestHooks later{};
+    later.second = OtherSecond;
+    const TestHooks before = TestSetHooks(later);
+    EXPECT_EQ(MemberAt(entry->inForce, entry->offsets[0]), reinterpret_cast<uintptr_t>(&test_defaults::first));
+    EXPECT_EQ(MemberAt(entry->inForce, entry->offsets[1]), reinterpret_cast<uintptr_t>(&OtherSecond));
+    EXPECT_EQ(MemberAt(entry->defaults, entry->offsets[1]), reinterpret_cast<uintptr_t>(&test_defaults::second));
+    EXPECT_EQ(MemberAt(entry->inForce, entry->offsets[2]), reinterpret_cast<uintptr_t>(&test_defaults::third));
+    TestRestoreHooks(before);
 }

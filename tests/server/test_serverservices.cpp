@@ -4,7 +4,9 @@
 // that only this machine is admitted, and nothing while the server is off),
 // reports them in the status line, and starts the automation manager in
 // its step, every time the program runs, also after failed allocations;
-// the shut-down stops it.
+// the shut-down stops it. The about box shows the server's status line,
+// read back in pixels on a connection of the test's own, with the server on
+// and off.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "loader/standardize.h"
+#include "platform/mgconfig.h"
 #include "platform/cookie.h"
 #include "platform/qbmemory.h"
 #include "runtime/fileref.h"
@@ -23,10 +26,13 @@
 #include "server/serverservices.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
+#include "shell/appmenu.h"
 #include "tests/platform/fakeresolver.h"
 #include "tests/platform/scopedhooks.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
+#include "tests/server/tcptest.h"
+#include "tests/shell/aboutuser.h"
 #include "tests/shell/apptest.h"
 
 namespace {
@@ -172,6 +178,57 @@ TEST_F(ServerStartUp, AFailedStartOfAutomationLeavesTheProgramRunning) {
               mgNoErr);
     EXPECT_EQ(gFailedInit, mgErrMemFull);
     EXPECT_EQ(gAutoRefnumJar.load(), nullptr);
+}
+
+// Help > About with the TCP server listening and again once it is turned
+// off: the status line's text through the program's registration, and its
+// ink in the box as the user sees it, right-aligned 15 pixels inside the
+// right edge on the 16 rows from 100 above the bottom, as wide as the text
+// in the system font (the two texts differ in width).
+TEST_F(ServerStartUp, TheAboutBoxShowsTheServersStatusLine) {
+    AppFolder folder;
+    const int port = tcptest::FreePort();
+    folder.SetPrefs("*server.tcp.enabled: True\n*server.tcp.port: " + std::to_string(port) + "\n");
+    const MgErr err = RunApp(folder, {}, [&] {
+        Display *program = gDisplay;
+        const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
+        gDisplay = program;
+        ASSERT_TRUE(reader);
+        apptest::ServeLaunchEnd();
+        struct Case {
+            const char *what;
+            int32 on;
+            std::string text;
+        } cases[] = {
+            {"server on", 1, "TCP Server active on port " + std::to_string(port)},
+            {"server off", 0, "TCP Server inactive"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_EQ(gAppManagers.setServerStatus(c.on), mgNoErr);
+            uint8 line[256] = {};
+            EXPECT_EQ(gAppManagers.tsGetServerStatus(line), c.on);
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(line + 1), line[0]), c.text);
+
+            const int textWidth = aboutuser::Width(c.text, gMGConfigSettings.systemFont);
+            aboutuser::Ink ink;
+            aboutuser::AboutUser user([&](const std::vector<uint32_t> &px, int w, int h) {
+                ink = aboutuser::InkIn(px, w, 0, h - 100, w, h - 84);
+                return ink.any && ink.right - ink.left >= textWidth - 4;
+            });
+            user.Run(ScreenName(0));
+            QBMenuCommand(kAppMenuHelp, kHelpCmdAbout, kHelpCmdAbout);
+            user.Stop();
+            ASSERT_TRUE(user.found) << "no about box on the screen";
+            EXPECT_TRUE(user.clicked);
+            EXPECT_TRUE(user.shown) << "the status line was not shown: ink " << ink.right - ink.left
+                                    << " wide, the text " << textWidth;
+            EXPECT_LE(ink.right, user.width - 15);
+            EXPECT_GE(ink.right, user.width - 19);
+            EXPECT_LE(ink.right - ink.left, textWidth + 1);
+        }
+    });
+    EXPECT_EQ(err, mgNoErr);
 }
 
 }  // namespace

@@ -11,24 +11,6 @@
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 
-// Holds the X server for a test's own connection while it lists the
-// program's windows and looks at them: the program makes and destroys
-// windows meanwhile, and an error about a window gone between the two, on
-// a connection of the test's own, would end the process.
-class HeldServer {
-public:
-    explicit HeldServer(Display *display) : display_(display) { XGrabServer(display_); }
-    ~HeldServer() {
-        XUngrabServer(display_);
-        XFlush(display_);
-    }
-    HeldServer(const HeldServer &) = delete;
-    HeldServer &operator=(const HeldServer &) = delete;
-
-private:
-    Display *display_;
-};
-
 class ProgramOnScreen : public XDisplayTest {
 protected:
     // Serves X input and queued events with one-pass loops (timers

@@ -10,14 +10,11 @@
 // version line, which a click through XTEST closes. The menu commands go
 // through the program's menu-command route, as a choice in the menu bar
 // does; the window's pixels are read on a connection of the test's own.
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "exec/panelrecords.h"
@@ -35,15 +32,13 @@
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "windows/windupdate.h"
-#include "tests/shell/textink.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/shell/aboutuser.h"
 #include "tests/shell/apptest.h"
 #include "tests/shell/fakeviewer.h"
 #include "tests/shell/programscreen.h"
-
-#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -56,6 +51,10 @@ constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 const std::string kKeyword = ") ; $(x) \"q\"";
 
 std::string PStrText(ConstPStr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
+
+using aboutuser::Ink;
+using aboutuser::InkIn;
+using aboutuser::Width;
 
 class HelpOnScreen : public ProgramOnScreen {
 protected:
@@ -193,100 +192,39 @@ TEST_F(HelpOnScreen, TheHelpWindowFollowsThePointerAndItsButtonStartsTheViewer) 
     });
 }
 
-// What the user at the screen saw of the about box, from a connection of
-// its own: the box is the new window 560 by 455 pixels; its version line
-// starts 15 pixels in, 50 rows above its bottom, as wide as the line's
-// text. Then it clicked in the box.
-struct AboutUser {
-    int textWidth = 0;
-    bool found = false, shown = false, clicked = false;
-    Ink line;
-    std::thread thread;
-    std::atomic<bool> stop{false};
-
-    void Run(const std::string &displayName) {
-        thread = std::thread([this, displayName] {
-            Display *d = XOpenDisplay(displayName.c_str());
-            if (!d) return;
-            const auto deadline = Clock::now() + std::chrono::seconds(20);
-            while (!stop && !clicked && Clock::now() < deadline) {
-                Window root = 0, parent = 0, *children = nullptr;
-                unsigned n = 0;
-                std::optional<HeldServer> held(d);
-                XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
-                for (unsigned i = 0; i < n && !clicked; i++) {
-                    XWindowAttributes a{};
-                    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.width != 560 ||
-                        a.height != 455)
-                        continue;
-                    found = true;
-                    XImage *image = XGetImage(d, children[i], 0, a.height - 50, unsigned(a.width), 16, AllPlanes,
-                                              ZPixmap);
-                    if (!image) continue;
-                    std::vector<uint32_t> px;
-                    for (int y = 0; y < 16; y++)
-                        for (int x = 0; x < a.width; x++) px.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-                    XDestroyImage(image);
-                    // The version line: the ink from 15 pixels in up to the
-                    // first gap of 20 columns (the free memory's line is
-                    // right-aligned on the same rows).
-                    Ink ink = InkIn(px, a.width, 0, 0, a.width, 16);
-                    if (!ink.any) continue;
-                    int right = ink.left;
-                    for (int x = ink.left; x < a.width && x - right < 20; x++)
-                        if (InkIn(px, a.width, x, 0, x + 1, 16).any) right = x + 1;
-                    ink.right = right;
-                    line = ink;
-                    // Not drawn whole yet: looked at again, until the
-                    // deadline comes near, when the box is closed all the
-                    // same so that the program goes on.
-                    shown = line.right - line.left >= textWidth - 4;
-                    if (!shown && Clock::now() < deadline - std::chrono::seconds(2)) continue;
-                    int rx = 0, ry = 0;
-                    Window child = 0;
-                    XTranslateCoordinates(d, children[i], DefaultRootWindow(d), a.width / 2, a.height / 2, &rx, &ry,
-                                          &child);
-                    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, rx, ry);
-                    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
-                    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-                    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-                    XSync(d, False);
-                    clicked = true;
-                }
-                held.reset();
-                if (children) XFree(children);
-                if (!clicked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            XCloseDisplay(d);
-        });
-    }
-    ~AboutUser() {
-        stop = true;
-        if (thread.joinable()) thread.join();
-    }
-};
-
 // Help > About shows the about box with the version line; a click in it
 // closes it and the command returns.
 TEST_F(HelpOnScreen, AboutShowsTheVersionLineAndAClickClosesIt) {
     InProgram([&](const apptest::AppFolder &) {
         ASSERT_NE(WaitForVIWindow(), nullptr);
         const std::string version = "Version " + PStrText(gAppVersString) + " - Click in window to continue.";
-        AboutUser user;
-        user.textWidth = Width(version, gMGConfigSettings.systemFont);
+        const int textWidth = Width(version, gMGConfigSettings.systemFont);
+        // The version line starts 15 pixels in, 50 rows above the box's
+        // bottom: the ink from there up to the first gap of 20 columns (the
+        // free memory's line is right-aligned on the same rows).
+        Ink line;
+        aboutuser::AboutUser user([&](const std::vector<uint32_t> &px, int w, int h) {
+            Ink ink = InkIn(px, w, 0, h - 50, w, h - 34);
+            if (!ink.any) return false;
+            int right = ink.left;
+            for (int x = ink.left; x < w && x - right < 20; x++)
+                if (InkIn(px, w, x, h - 50, x + 1, h - 34).any) right = x + 1;
+            ink.right = right;
+            line = ink;
+            return line.right - line.left >= textWidth - 4;
+        });
         user.Run(ScreenName(0));
         const auto start = Clock::now();
         QBMenuCommand(kAppMenuHelp, kHelpCmdAbout, kHelpCmdAbout);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << "the box stayed until the deadline";
-        user.stop = true;
-        user.thread.join();
+        user.Stop();
         EXPECT_TRUE(user.found) << "no about box on the screen";
         EXPECT_TRUE(user.clicked);
-        EXPECT_TRUE(user.shown) << "the version line was not shown: ink " << user.line.right - user.line.left
-                                << " wide, the text " << user.textWidth;
-        EXPECT_GE(user.line.left, 15);
-        EXPECT_LE(user.line.left, 19);
-        EXPECT_LE(user.line.right - user.line.left, user.textWidth + 1);
+        EXPECT_TRUE(user.shown) << "the version line was not shown: ink " << line.right - line.left
+                                << " wide, the text " << textWidth;
+        EXPECT_GE(line.left, 15);
+        EXPECT_LE(line.left, 19);
+        EXPECT_LE(line.right - line.left, textWidth + 1);
     });
 }
 
