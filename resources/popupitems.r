@@ -22,13 +22,14 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
-    ""
+    "Scrollbar"  # 21
     ""
     ""
     "Show Last Element"  # 24
     "Empty Array"  # 25
     ""
     ""
+    "Digital Display"  # 28
     ""
     ""
     ""
@@ -105,7 +106,10 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
+    "Update Mode"  # 105
     ""
+    "X Scale"  # 107
+    "Y Scale"  # 108
     ""
     ""
     ""
@@ -116,11 +120,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
-    ""
-    ""
-    ""
-    ""
-    ""
+    "Legend"  # 119
     ""
     ""
     ""
@@ -128,7 +128,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     "Cut Data"  # 124
     "Copy Data"  # 125
     "Paste Data"  # 126
-    ""
+    "Palette"  # 127
     "Start Selection"  # 128
     "End Selection"  # 129
     ""
@@ -151,13 +151,13 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
+    "AutoScale X"  # 150
+    "AutoScale Y"  # 151
+    "AutoScale Z"  # 152
+    "Z Scale"  # 153
     ""
-    ""
-    ""
-    ""
-    ""
-    ""
-    ""
+    "Clear Graph"  # 155
+    "Clear Chart"  # 156
     ""
     "Smooth Updates"  # 158
     "Show Selection"  # 159
@@ -174,7 +174,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     "Empty Table"  # 170
     "Ramp"  # 171
     ""
-    ""
+    "Unit Label"  # 173
     ""
     ""
     ""
@@ -188,6 +188,10 @@ resource 'STR#' 300 name "PopUp Items" strings {
     "Interpolate Color"  # 184
     ""
     ""
+    "Cursor Display"  # 187
+    ""
+    ""
+    "Show"  # 190
     ""
     ""
     ""
@@ -207,11 +211,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
-    ""
-    ""
-    ""
-    ""
-    ""
+    "Ignore Color Array"  # 210
     ""
     ""
     ""
@@ -301,7 +301,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
-    ""
+    "Scale Legend"  # 300
     ""
     ""
     ""
