@@ -265,6 +265,20 @@ protected:
         p.width = a.width, p.height = a.height;
         return p;
     }
+    // Takes pictures of the window into *picture until done() holds of one.
+    // Returns: whether it did in time; false also once the program has
+    // ended (its windows are gone).
+    bool Pictures(Window w, Picture *picture, const std::function<bool()> &done, int timeoutMs = 30000) {
+        bool held = false;
+        WaitFor(
+            [&] {
+                if (child_->Exited()) return true;
+                *picture = Take(w);
+                return held = picture->width > 0 && done();
+            },
+            timeoutMs);
+        return held;
+    }
     void ClickAt(Window w, int x, int y) {
         int rx = 0, ry = 0;
         RootPosition(w, &rx, &ry);
