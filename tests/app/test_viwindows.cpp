@@ -969,51 +969,55 @@ TEST_F(RunLogVI, RunsThreeTimesLogsAndRetrievesEachRecord) {
             << child_->Output();
         ASSERT_TRUE(WaitFor([&] { return DiffersIn(before, p = Take(w_), count); }, 30000)) << child_->Output();
         // The count as drawn once its housing stops changing.
-        ASSERT_TRUE(WaitFor([&] {
-            const Picture last = p;
-            return SameIn(last, p = Take(w_), count);
-        }));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const Picture last = p;
+                return SameIn(last, p = Take(w_), count);
+            },
+            30000));
         runs.push_back(p);
         sizes.push_back(LogSize());
     }
     EXPECT_EQ(sizes[2] - sizes[1], sizes[1] - sizes[0]) << "records of one size";
 
     // Retrieval: Operate (the third title), Data Logging (its fourth line),
-    // Retrieve... (the second line of the submenu).
+    // Retrieve... (the second line of the submenu). Retrieval starts at
+    // record 0: its count, and a date and time where the tool bar had none
+    // before. The pictures are taken until they show it all: the tool bar
+    // is drawn in steps, whose order and pace a loaded machine changes.
+    const Picture idle = p;
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(w_, bar_, 3, 4, 2));
     // The date and time area: right of the box and its range text.
     const Box stamp{200, bar_ + 2, p.width - 20, bar_ + 19};
-    Picture shown;
-    ASSERT_TRUE(WaitFor([&] { return DiffersIn(p, shown = Take(w_), Box{96, bar_ + 2, 200, bar_ + 19}); }))
+    const auto showsRecord = [&](size_t run) {
+        return WaitFor([&] { return SameIn(runs[run], p = Take(w_), count) && DiffersIn(idle, p, stamp); }, 30000);
+    };
+    ASSERT_TRUE(WaitFor([&] { return DiffersIn(idle, Take(w_), Box{96, bar_ + 2, 200, bar_ + 19}); }, 30000))
         << "no record-number box";
+    ASSERT_TRUE(showsRecord(0)) << child_->Output();
     // Record 0, the box's first number, shown by the button at place 0.
     ClickBar(14, 10);
-    ASSERT_TRUE(WaitFor([&] { return SameIn(runs[0], p = Take(w_), count) && DiffersIn(shown, p, stamp); }))
-        << child_->Output();
-    std::vector<Picture> records = {p};
+    ASSERT_TRUE(showsRecord(0)) << child_->Output();
     // The up arrow steps to records 1 and 2.
-    for (int r = 1; r <= 2; r++) {
+    for (size_t r = 1; r <= 2; r++) {
         SCOPED_TRACE("record " + std::to_string(r));
-        const Picture last = records.back();
         ClickBar(84, 5);
-        ASSERT_TRUE(WaitFor([&] { return SameIn(runs[size_t(r)], p = Take(w_), count) && DiffersIn(last, p, stamp); }))
-            << child_->Output();
-        records.push_back(p);
+        ASSERT_TRUE(showsRecord(r)) << child_->Output();
     }
     // Record 1 marked for deletion (the button at place 2), then purged.
     ClickBar(84, 15);
-    ASSERT_TRUE(WaitFor([&] { return SameIn(runs[1], p = Take(w_), count); }));
+    ASSERT_TRUE(showsRecord(1)) << child_->Output();
     const Picture unmarked = p;
     ClickBar(57, 10);
-    ASSERT_TRUE(WaitFor([&] { return DiffersIn(unmarked, Take(w_), Box{47, bar_ + 1, 67, bar_ + 20}); }))
+    ASSERT_TRUE(WaitFor([&] { return DiffersIn(unmarked, Take(w_), Box{47, bar_ + 1, 67, bar_ + 20}); }, 30000))
         << "the mark did not show";
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(w_, bar_, 3, 4, 3));
     ASSERT_TRUE(WaitFor([&] { return LogSize() == sizes[1]; }, 30000)) << LogSize() << " bytes";
     // Down to record 0 (the first run's), up to record 1 (now the third's).
     ClickBar(84, 15);
-    ASSERT_TRUE(WaitFor([&] { return SameIn(runs[0], Take(w_), count); })) << child_->Output();
+    ASSERT_TRUE(showsRecord(0)) << child_->Output();
     ClickBar(84, 5);
-    ASSERT_TRUE(WaitFor([&] { return SameIn(runs[2], Take(w_), count); })) << child_->Output();
+    ASSERT_TRUE(showsRecord(2)) << child_->Output();
 
     wmclose::SendDeleteWindow(display(), w_);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
