@@ -7,6 +7,8 @@
 // again. Each program's run ends with its exit status.
 #include <X11/keysym.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,12 @@ protected:
 // first cell. Tab edits the next cell, Shift-Tab the one before; the window
 // closed, the program ends with status 0.
 TEST_F(StoredTableVI, KeysMoveTheEditCellFromTheFirstCell) {
+    // The file holds the view it is made for: the first row and column -3
+    // and -2 (big-endian), then the visible counts 0, in its defaults.
+    std::ifstream file(QB_TABLE_VIEW_VI, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string view("\xFF\xFF\xFF\xFD\xFF\xFF\xFF\xFE\0\0\0\0\0\0\0\0", 16);
+    ASSERT_NE(bytes.find(view), std::string::npos) << "TableView.vi stores no view before the first cell";
     ASSERT_TRUE(OpenScreen(0, kScreen24));
     Start(QB_PROGRAM, {QB_TABLE_VIEW_VI});
     const Window w = WaitForWindow("TableView.vi");
