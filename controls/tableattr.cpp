@@ -15,7 +15,6 @@
 #include "objects/parts.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
-#include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
@@ -24,7 +23,6 @@
 
 namespace {
 
-constexpr const char *kDBSource = "table";
 constexpr int32 kMaxCount = 16000, kMaxExtent = 16000, kMinCellSize = 2;
 // Replies of the list operations.
 constexpr int32 kReplyLayout = 0x10000, kReplyColor = 0x100;
@@ -594,7 +592,9 @@ extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) 
             return WriteSize(heap, table, p, now, p->index == kPropWidth, n);
         }
         default:
-            DBAssert(kDBSource, __LINE__, "a table property index that is not served");
+            // The members of the pairs (9, 10, 12, 13, 15, 16, 18, 19, 23
+            // and 24) are not addressable by themselves: an access that
+            // names one comes from a VI and is refused.
             return AttrRefuse(p);
     }
 }

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -475,7 +476,12 @@ int32 NumToTextGeneral(const void *num, int32 type, int32 format, CStr buf, int3
         return NumToTimeStampStr(num, t, format, buf, bufSize, decPt);
     }
     if (format >= numFmtRelTimeMin && format <= numFmtRelTimeMax) {
-        if (complex) return FormatComplex(num, t, -(format - 200), buf, bufSize, decPt);
+        // A complex value's parts show in fixed notation with the time's
+        // digits, at most the 63 that fixed notation has (a relative time
+        // may ask for 99).
+        if (complex)
+            return FormatComplex(num, t, std::max(-(format - numFmtRelTimeMin), int32(numFmtFixedMin)), buf,
+                                 bufSize, decPt);
         return NumToRelTimeStr(num, t, format, buf, bufSize, decPt);
     }
     if (format >= numFmtEngMin && format <= numFmtEngMax)

@@ -1,7 +1,8 @@
 # The alerts: a message alone (also the resetting message), and a message
 # with one, two or three buttons. Each is laid out around its message when
 # shown; the positions here are only where the editor left them. The
-# message is the item after the last button.
+# message is the item after the last button. A button's parts run front to
+# back: its text, then the images it is drawn over.
 
 resource 'DLG2' 2299 name "_NoButton" record {
     int32 1  int32 0
@@ -53,12 +54,8 @@ resource 'DLG2' 2300 name "_OneButton" record {
     sized {                                  # button "OK"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 11  int16 -1  int16 0       # its images
-                       int32 13  int16 -1  int16 0 }    # its texts
-        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
-                       int16 50  int16 20  int16 70  int16 90
-                       uint32 0  uint32 0xFFFFFF
-                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
+                       int32 13  int16 -1  int16 0       # its texts, in front
+                       int32 11  int16 -1  int16 0 }     # its images
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 25  int16 67  int16 85
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -67,6 +64,10 @@ resource 'DLG2' 2300 name "_OneButton" record {
                        int32 0
                        uint8 1  uint8 0  uint8 0  uint8 0
                        int32 4  pstring "OK"  pstring "OK"  pstring "OK"  pstring "OK" }
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
+                       int16 50  int16 20  int16 70  int16 90
+                       uint32 0  uint32 0xFFFFFF
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
     }
     sized {                                  # the message
         padded "String"  int32 0
@@ -110,12 +111,8 @@ resource 'DLG2' 3400 name "_TwoButton" record {
     sized {                                  # button "OK"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 11  int16 -1  int16 0       # its images
-                       int32 13  int16 -1  int16 0 }    # its texts
-        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
-                       int16 50  int16 20  int16 70  int16 90
-                       uint32 0  uint32 0xFFFFFF
-                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
+                       int32 13  int16 -1  int16 0       # its texts, in front
+                       int32 11  int16 -1  int16 0 }     # its images
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 25  int16 67  int16 85
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -124,16 +121,16 @@ resource 'DLG2' 3400 name "_TwoButton" record {
                        int32 0
                        uint8 1  uint8 0  uint8 0  uint8 0
                        int32 4  pstring "OK"  pstring "OK"  pstring "OK"  pstring "OK" }
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
+                       int16 50  int16 20  int16 70  int16 90
+                       uint32 0  uint32 0xFFFFFF
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
     }
     sized {                                  # button "Cancel"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 11  int16 -1  int16 0       # its images
-                       int32 13  int16 -1  int16 0 }    # its texts
-        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
-                       int16 50  int16 110  int16 70  int16 180
-                       uint32 0  uint32 0xFFFFFF
-                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
+                       int32 13  int16 -1  int16 0       # its texts, in front
+                       int32 11  int16 -1  int16 0 }     # its images
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 115  int16 67  int16 175
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -142,6 +139,10 @@ resource 'DLG2' 3400 name "_TwoButton" record {
                        int32 0
                        uint8 1  uint8 0  uint8 0  uint8 0
                        int32 4  pstring "Cancel"  pstring "Cancel"  pstring "Cancel"  pstring "Cancel" }
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
+                       int16 50  int16 110  int16 70  int16 180
+                       uint32 0  uint32 0xFFFFFF
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
     }
     sized {                                  # the message
         padded "String"  int32 0
@@ -185,12 +186,8 @@ resource 'DLG2' 6308 name "_Three Button Dialog" record {
     sized {                                  # button "Yes"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 11  int16 -1  int16 0       # its images
-                       int32 13  int16 -1  int16 0 }    # its texts
-        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
-                       int16 50  int16 20  int16 70  int16 90
-                       uint32 0  uint32 0xFFFFFF
-                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
+                       int32 13  int16 -1  int16 0       # its texts, in front
+                       int32 11  int16 -1  int16 0 }     # its images
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 25  int16 67  int16 85
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -199,16 +196,16 @@ resource 'DLG2' 6308 name "_Three Button Dialog" record {
                        int32 0
                        uint8 1  uint8 0  uint8 0  uint8 0
                        int32 4  pstring "Yes"  pstring "Yes"  pstring "Yes"  pstring "Yes" }
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
+                       int16 50  int16 20  int16 70  int16 90
+                       uint32 0  uint32 0xFFFFFF
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
     }
     sized {                                  # button "No"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 11  int16 -1  int16 0       # its images
-                       int32 13  int16 -1  int16 0 }    # its texts
-        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
-                       int16 50  int16 110  int16 70  int16 180
-                       uint32 0  uint32 0xFFFFFF
-                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
+                       int32 13  int16 -1  int16 0       # its texts, in front
+                       int32 11  int16 -1  int16 0 }     # its images
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 115  int16 67  int16 175
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -217,16 +214,16 @@ resource 'DLG2' 6308 name "_Three Button Dialog" record {
                        int32 0
                        uint8 1  uint8 0  uint8 0  uint8 0
                        int32 4  pstring "No"  pstring "No"  pstring "No"  pstring "No" }
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
+                       int16 50  int16 110  int16 70  int16 180
+                       uint32 0  uint32 0xFFFFFF
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
     }
     sized {                                  # button "Cancel"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 11  int16 -1  int16 0       # its images
-                       int32 13  int16 -1  int16 0 }    # its texts
-        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
-                       int16 50  int16 200  int16 70  int16 270
-                       uint32 0  uint32 0xFFFFFF
-                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
+                       int32 13  int16 -1  int16 0       # its texts, in front
+                       int32 11  int16 -1  int16 0 }     # its images
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 205  int16 67  int16 265
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -235,6 +232,10 @@ resource 'DLG2' 6308 name "_Three Button Dialog" record {
                        int32 0
                        uint8 1  uint8 0  uint8 0  uint8 0
                        int32 4  pstring "Cancel"  pstring "Cancel"  pstring "Cancel"  pstring "Cancel" }
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
+                       int16 50  int16 200  int16 70  int16 270
+                       uint32 0  uint32 0xFFFFFF
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
     }
     sized {                                  # the message
         padded "String"  int32 0

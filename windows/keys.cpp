@@ -209,6 +209,9 @@ extern "C" void WTranslateKey(const XKeyEvent *key, WindHandle target, WEvent *o
     // text of a key sym in 0xA0-0xFF is two bytes, so the key sym itself
     // gives the byte.
     if (keysym >= 0xa0 && keysym <= 0xff) out->ch = uint8(keysym);
+    // Shift-Tab is Tab with Shift in the modifiers, as the panels' focus
+    // moves expect, not a key without a character.
+    if (keysym == kWKeysymLeftTab) out->ch = '\t';
 
     if (WIsModifierKeysym(keysym)) {
         out->modifiers |= intptr_t(WKeyModifierBit(key->keycode));

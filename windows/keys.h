@@ -112,6 +112,8 @@ inline constexpr WKeyCodeKey kWSunKeyCodeTable[] = {
 
 // X key syms and state bits the translation looks at by value.
 constexpr unsigned long kWKeysymKPEnter = 0xff8d;
+// Tab with Shift: most keyboard maps give this key sym, which has no character.
+constexpr unsigned long kWKeysymLeftTab = 0xfe20;
 constexpr uint32 kWSunKPEnterKeyCode = 97;  // with "sunKeyboard": the keypad Enter
 constexpr uint32 kWSunDecimalKeyCode = 57;  // with "sunKeyboard" and Mod3: the decimal point
 constexpr uint32 kWXStateMod3 = 0x20;

@@ -327,6 +327,29 @@ TEST_F(AttrTest, ANumericsFormatAndDisplayProperties) {
     EXPECT_EQ(background, kDColorNone);
 }
 
+// A relative time of up to 99 digits written to a complex numeric of each
+// type: the code is taken, and the value shows its parts in fixed notation
+// with at most the 63 digits that notation has.
+TEST_F(AttrTest, AComplexNumericTakesARelativeTimeOfAnyDigits) {
+    const std::string zeros(63, '0');
+    for (const char *type : {"csg", "cdb", "cxt"}) {
+        const TypedPanel::Control num = t->Numeric(type, Rect{20, 30, 40, 130});
+        Show({num.dco});
+        const int32 text = FindPart(p.heap, num.ddo, kPartNumText, 0);
+        for (const int32 digits : {63, 64, 80, 99}) {
+            SCOPED_TRACE(testing::Message() << type << ", " << digits << " digits");
+            Value v("{u8, u8}");
+            v.Put<uint8>(0, uint8(kFmtKindRelTime));
+            v.Put<uint8>(1, uint8(digits));
+            MgErr err = mgErrArg;
+            EXPECT_NE(Write(num.ddo, 13, v, &err), 0);
+            EXPECT_EQ(err, mgNoErr);
+            EXPECT_EQ(int32(int16(ObjField<be16>(p.heap, num.ddo, kNumFmtCodeAt))), 200 + digits);
+            EXPECT_EQ(t->TextOf(text), "0." + zeros + " +0." + zeros + "i");
+        }
+    }
+}
+
 // A ring's item strings read as its texts and written as new ones; its
 // disabled items as the indices whose item word has bit 0.
 TEST_F(AttrTest, ARingsItemsReadAndWrite) {

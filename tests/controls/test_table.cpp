@@ -407,6 +407,29 @@ TEST_F(TableTest, PropertiesReadClampAndRefuse) {
     }
 }
 
+// The members of the pair properties (edit position, top-left cell,
+// selection start and size, active cell) are not addressable by themselves:
+// a read or a write of one, as a VI's property node may ask, is refused
+// with an error and leaves the table as it was.
+TEST_F(TableTest, APairsMemberAloneIsRefused) {
+    constexpr int32 kOwn = 12;
+    for (const int32 index : {9, 10, 12, 13, 15, 16, 18, 19, 23, 24}) {
+        SCOPED_TRACE(index);
+        const Table tb = Make(4, 4);
+        const TablePrivate before = *Private(tb);
+        for (const int32 read : {1, 0}) {
+            Prop v("i32");
+            const int32 one = 1;
+            std::memcpy(v.Data(), &one, 4);
+            MgErr err = mgNoErr;
+            DrawScope scope;
+            DoDDOAttrCall(p.heap, tb.c.ddo, v.Map(), 0, read, 1, kOwn + index, v.Data(), &err);
+            EXPECT_EQ(err, mgErrArg) << (read ? "read" : "write");
+        }
+        EXPECT_EQ(std::memcmp(&before, Private(tb), sizeof before), 0);
+    }
+}
+
 // Colours written on the active cell: a row's background, a cell's text,
 // every cell's text; 0x1000000 is the fill colour for a background but
 // refused as a text colour.

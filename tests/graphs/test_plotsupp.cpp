@@ -117,75 +117,75 @@ struct Range {
 };
 
 template <class T>
-int32 Run(const std::vector<T> &v, int16 code, Range *r, int32 positiveOnly = 0) {
+int32 MinMaxOf(const std::vector<T> &v, int16 code, Range *r, int32 positiveOnly = 0) {
     return FindMinMax(v.data(), int32(sizeof(T)), int32(v.size()), code, &r->min, &r->max, &r->found,
                       positiveOnly);
 }
 
 TEST(FindMinMax, FiniteValuesOfEachTypeWidenTheRange) {
     Range r;
-    EXPECT_EQ(Run<float64>({kNaN, 3, -kInf, 1, 7}, tdFloat64, &r), 1);
+    EXPECT_EQ(MinMaxOf<float64>({kNaN, 3, -kInf, 1, 7}, tdFloat64, &r), 1);
     EXPECT_EQ(r.min, 1);
     EXPECT_EQ(r.max, 7);
     EXPECT_EQ(r.found, 1);
 
     r = {};
-    Run<int16>({0, -5, 4, 2}, tdInt16, &r, 1);
+    MinMaxOf<int16>({0, -5, 4, 2}, tdInt16, &r, 1);
     EXPECT_EQ(r.min, 2);
     EXPECT_EQ(r.max, 4);
     r = {};
-    Run<int16>({0, -5, 4, 2}, tdInt16, &r);
+    MinMaxOf<int16>({0, -5, 4, 2}, tdInt16, &r);
     EXPECT_EQ(r.min, -5);
     EXPECT_EQ(r.max, 4);
 
     r = {};
-    Run<uint32>({0xFFFFFFFFu, 1}, tdUInt32, &r);
+    MinMaxOf<uint32>({0xFFFFFFFFu, 1}, tdUInt32, &r);
     EXPECT_EQ(r.min, 1);
     EXPECT_EQ(r.max, 4294967295.0);
 
     // 64-bit integers are compared in their own type and widened to double.
     r = {};
-    Run<int64>({int64(1) << 53, -(int64(1) << 53), 5}, tdInt64, &r);
+    MinMaxOf<int64>({int64(1) << 53, -(int64(1) << 53), 5}, tdInt64, &r);
     EXPECT_EQ(r.min, -9007199254740992.0);
     EXPECT_EQ(r.max, 9007199254740992.0);
     r = {};
-    Run<uint64>({0, uint64(1) << 63}, tdUInt64, &r, 1);
+    MinMaxOf<uint64>({0, uint64(1) << 63}, tdUInt64, &r, 1);
     EXPECT_EQ(r.min, 9223372036854775808.0);
     EXPECT_EQ(r.max, 9223372036854775808.0);
 
     // Extended values are judged as doubles; a unit-bearing real counts as
     // its plain type.
     r = {};
-    Run<floatExt>({floatExt(1.5), floatExt(kNaN), floatExt(-2)}, tdFloatExt, &r);
+    MinMaxOf<floatExt>({floatExt(1.5), floatExt(kNaN), floatExt(-2)}, tdFloatExt, &r);
     EXPECT_EQ(r.min, -2);
     EXPECT_EQ(r.max, 1.5);
     r = {};
-    Run<float32>({-1.0f, 0.25f, 8.0f}, tdUnitFloat32, &r, 1);
+    MinMaxOf<float32>({-1.0f, 0.25f, 8.0f}, tdUnitFloat32, &r, 1);
     EXPECT_EQ(r.min, 0.25);
     EXPECT_EQ(r.max, 8);
 }
 
 TEST(FindMinMax, LaterRunsWidenUntilTheFoundFlagIsCleared) {
     Range r;
-    Run<float64>({1, 7}, tdFloat64, &r);
-    Run<float64>({10, 20}, tdFloat64, &r);
+    MinMaxOf<float64>({1, 7}, tdFloat64, &r);
+    MinMaxOf<float64>({10, 20}, tdFloat64, &r);
     EXPECT_EQ(r.min, 1);
     EXPECT_EQ(r.max, 20);
     r.found = 0;
-    Run<float64>({10, 20}, tdFloat64, &r);
+    MinMaxOf<float64>({10, 20}, tdFloat64, &r);
     EXPECT_EQ(r.min, 10);
     EXPECT_EQ(r.max, 20);
 }
 
 TEST(FindMinMax, RunsWithNothingThatCountsChangeNothing) {
     Range r{4, 5, 0};
-    EXPECT_EQ(Run<float64>({kNaN, kInf, -kInf}, tdFloat64, &r), 0);
-    EXPECT_EQ(Run<int32>({0, -3}, tdInt32, &r, 1), 0);
+    EXPECT_EQ(MinMaxOf<float64>({kNaN, kInf, -kInf}, tdFloat64, &r), 0);
+    EXPECT_EQ(MinMaxOf<int32>({0, -3}, tdInt32, &r, 1), 0);
     EXPECT_EQ(FindMinMax(nullptr, 8, 0, tdFloat64, &r.min, &r.max, &r.found, 0), 0);
     EXPECT_EQ(FindMinMax(nullptr, 8, -1, tdFloat64, &r.min, &r.max, &r.found, 0), 0);
     {
         ContinueAfterAssert keepGoing;
-        EXPECT_EQ(Run<float64>({1, 2}, tdComplex64, &r), 0);
+        EXPECT_EQ(MinMaxOf<float64>({1, 2}, tdComplex64, &r), 0);
     }
     EXPECT_EQ(r.min, 4);
     EXPECT_EQ(r.max, 5);

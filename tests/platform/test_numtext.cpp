@@ -253,6 +253,22 @@ TEST(NumToText, Complex) {
         EXPECT_EQ(Fmt(c.n, c.format), c.want) << "format " << c.format;
 }
 
+// A relative time asks for up to 99 digits, fixed notation has at most 63:
+// a complex value shows 63 digits for the codes past 262, never an
+// assertion, in every complex type and with the text's own decimal point.
+TEST(NumToText, ComplexRelativeTimeKeepsToFixedDigits) {
+    const std::string zeros62(62, '0'), zeros63(63, '0');
+    const std::string want = "1.5" + zeros62 + " -2." + zeros63 + "i";
+    const std::string comma = "1,5" + zeros62 + " -2," + zeros63 + "i";
+    for (const Num &n : {C64(1.5f, -2.0f), C128(1.5, -2), CX(floatExt(1.5), floatExt(-2))}) {
+        for (int32 code = 263; code <= 299; code++) {
+            SCOPED_TRACE("type " + std::to_string(n.type) + ", code " + std::to_string(code));
+            EXPECT_EQ(Fmt(n, code), want);
+            EXPECT_EQ(Fmt(n, code, ','), comma);
+        }
+    }
+}
+
 TEST(NumToText, NullNumberIsZero) {
     char buf[32];
     EXPECT_EQ(NumToTextExt(nullptr, numFloat64, -2, buf, sizeof buf, '.'), 1);

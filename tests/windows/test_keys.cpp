@@ -196,6 +196,30 @@ TEST_F(KeyInput, KeySymsBecomeVirtualKeysAndCharacters) {
     }
 }
 
+// Shift held over Tab looks up as ISO_Left_Tab, a key sym without a
+// character: it arrives as Tab with Shift, as plain Tab arrives without.
+TEST_F(KeyInput, ShiftTabIsTabWithShift) {
+    ASSERT_NE(window_, nullptr);
+    const KeyCode tab = XKeysymToKeycode(gDisplay, XK_Tab), shift = XKeysymToKeycode(gDisplay, XK_Shift_L);
+    ASSERT_NE(tab, 0);
+    ASSERT_NE(shift, 0);
+    std::vector<WEvent> keys = Type(tab);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(WEventVKey(keys[0]), vkAscii);
+    EXPECT_EQ(keys[0].ch, '\t');
+    EXPECT_EQ(uint32(keys[0].modifiers), 0u);
+    // Shift alone reaches the window first, as an idle event.
+    SeenEvents().clear();
+    PressKeyCode(shift);
+    EXPECT_TRUE(Serve([&] { return Saw(weMouseIdle, window_); }));
+    keys = Type(tab);
+    ReleaseKeyCode(shift);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(WEventVKey(keys[0]), vkAscii);
+    EXPECT_EQ(keys[0].ch, '\t');
+    EXPECT_EQ(uint32(keys[0].modifiers), uint32(kWModShift));
+}
+
 TEST_F(KeyInput, TheKeyCarriesThePointerInLocalAndGlobalCoordinates) {
     ASSERT_NE(window_, nullptr);
     MovePointerTo(window_, 50, 30);
