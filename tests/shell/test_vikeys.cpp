@@ -7,6 +7,7 @@
 #include "tests/shell/dialogtest.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -354,8 +355,12 @@ TEST_F(VIKeysTest, HookSwappedFromAnotherThreadIsNeverCalledAfterRemoval) {
     gLateCalls = gHookCalls = 0;
     std::atomic<bool> done{false};
     constexpr intptr_t kGenerations = 3000;
+    // On a loaded machine the generations may all pass before a key is
+    // served: they go on, for a bounded time, until a key met the hook.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::thread engine([&] {
-        for (intptr_t g = 1; g <= kGenerations; g++) {
+        for (intptr_t g = 1;
+             g <= kGenerations || (gHookCalls.load() == 0 && std::chrono::steady_clock::now() < deadline); g++) {
             EXPECT_EQ(SetKeyboardHandlerProc(1, RaceHook, int32(g & 1), g), 0);
             std::this_thread::yield();
             EXPECT_EQ(SetKeyboardHandlerProc(0, nullptr, 0, 0), 0);
