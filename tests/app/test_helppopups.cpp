@@ -220,8 +220,10 @@ protected:
 };
 
 // Errors.vi (vi/errors.qbvi) lays its clusters out as the explain-error VI
-// lays out its own, whose explanation is the text on white below it.
-constexpr int kCodeTop = 46, kCodeLeft = 102, kCodeBottom = 60, kCodeRight = 218;
+// lays out its own, whose explanation is the text on white below it. The
+// code is compared inside its housing: opened, each VI sizes its numerics
+// to their text, and the housings' bottom edges may then differ by a row.
+constexpr int kCodeTop = 46, kCodeLeft = 102, kCodeBottom = 59, kCodeRight = 218;
 constexpr int kExplTop = 134, kExplLeft = 16, kExplBottom = 200, kExplRight = 316;
 
 // The error cluster's menu (a right-click on its label): "Explain Error"
