@@ -704,7 +704,7 @@ int32 LegendDoit(ObjHeap heap, int32 graph, PathSeg *own, int32 action, ActionRe
 void RedrawPlotArea(ObjHeap heap, int32 graph) {
     const int32 area = FindPart(heap, graph, kPartContent, 0);
     if (!area) return;
-    const void *value = oDataPtr(heap, graph, graph, 0, nullptr);
+    const void *value = oDataPtr(heap, graph, 0, 0, nullptr);
     if (StdGraphImmDraw(heap, graph, value, 0, area, FindHowToDraw(heap, graph, 4)) & kReplyInvalidated)
         if (WindHandle w = WindowOf(heap)) WUpdate(w);
 }
@@ -1148,7 +1148,7 @@ int32 ToggleAutoscale(ObjHeap heap, int32 graph, uint32 bit, int32 once, int32 l
 
 int32 PerformPopUp(ObjHeap heap, int32 graph, ActionRec &rec) {
     const ActionPopUp &p = rec.popUp;
-    const void *value = oDataPtr(heap, graph, graph, 2, nullptr);
+    const void *value = oDataPtr(heap, graph, 0, 2, nullptr);
     if (p.menuID == kMenuUpdateMode)
         return ChgChtUpdateMd(heap, graph, p.item, Hidden(heap, graph), Greyed(heap, graph));
     const int32 colourScale = FindPart(heap, graph, kPartColourScale, 0);

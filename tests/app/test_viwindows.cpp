@@ -4,8 +4,9 @@
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
 // window), Scales.vi (a slide and a knob), SineWave.vi (a sine in a
-// waveform graph), CursorSine.vi (that graph with a cursor the user drags
-// and a zoom the user picks), Charts.vi (a strip chart its code feeds and an
+// waveform graph, cleared from the graph's pop-up menu), CursorSine.vi
+// (that graph with a cursor the user drags and a zoom the user picks),
+// Charts.vi (a strip chart its code feeds and an
 // intensity graph) and Range.vi (a numeric out of range with its range indicator) at
 // 24, 16 and 8 bits; Broken.vi, whose subVI is missing; the sample's
 // Counter.vi, whose subVI the user finds with the file dialog; NoCode.vi,
@@ -511,6 +512,12 @@ protected:
     // of its window with red pixels of that count; call with
     // ASSERT_NO_FATAL_FAILURE.
     void OpenAndTake(const char *vi, const char *title, size_t red, Window *w) {
+        ASSERT_NO_FATAL_FAILURE(OpenAndTake(vi, title, [&] { return size_t(picture_.Count(kRed)) == red; }, w, 30000));
+    }
+    // The same, for the first picture for which shown holds (picture_ and
+    // origin_ are that picture's when it is asked).
+    void OpenAndTake(const char *vi, const char *title, const std::function<bool()> &shown, Window *w,
+                     int timeoutMs) {
         ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
         Start(QB_PROGRAM, {vi});
         *w = WaitForWindow(title);
@@ -518,11 +525,11 @@ protected:
         ASSERT_TRUE(WaitFor(
             [&] {
                 picture_ = Take(*w);
-                return size_t(picture_.Count(kRed)) == red;
+                origin_ = PanelOrigin(picture_);
+                return shown();
             },
-            30000))
+            timeoutMs))
             << child_->Output() << " red pixels: " << picture_.Count(kRed);
-        origin_ = PanelOrigin(picture_);
     }
 
     Picture picture_;
@@ -636,6 +643,16 @@ protected:
     // pixels a unit upwards (rounded to the nearest row).
     static int Column(int i) { return 60 + 20 * i; }
     static int Row(int i) { return SineWaveRow(i); }
+
+    // Runs the program on SineWave.vi on this screen and takes the first
+    // picture of its window that shows the markers of the first and the
+    // last whole sample (the markers are drawn last); call with
+    // ASSERT_NO_FATAL_FAILURE.
+    void OpenAndTakeSine(Window *w) {
+        ASSERT_NO_FATAL_FAILURE(OpenAndTake(
+            QB_SINEWAVE_VI, "SineWave.vi",
+            [&] { return Is(Column(1), Row(1), kRed) && Is(Column(11), Row(11), kRed); }, w, 60000));
+    }
 };
 
 // SineWave.vi's code writes the sine when the VI opens. Its graph's plot
@@ -645,20 +662,8 @@ protected:
 // samples (columns 100, 140 ... 260) and every 0.5 (rows 75, 120, 165),
 // covered by the fill, on white.
 TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_SINEWAVE_VI});
-    const Window w = WaitForWindow("SineWave.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
-    // The markers are drawn last: the picture checked is the first that
-    // shows the markers of the first and the last whole sample.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            picture_ = Take(w);
-            origin_ = PanelOrigin(picture_);
-            return Is(Column(1), Row(1), kRed) && Is(Column(11), Row(11), kRed);
-        },
-        60000))
-        << child_->Output();
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAndTakeSine(&w));
 
     // The markers: each a red square from 2 pixels before the sample to 2
     // after it, both ways.
@@ -1750,6 +1755,103 @@ TEST_P(PropSineVI, ThePropertyNodeRedrawsTheGraphInItsColoursAndLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PropSineVI, kEveryScreen, ScreenName);
+
+// ---- SineWave.vi: the graph's pop-up menu ----
+
+class GraphPopUpVI : public SineWaveVI {
+protected:
+    // Presses the pop-up button at panel point (h, v) of the window and
+    // waits for the one menu that opens, drawn with lines text lines;
+    // the button stays held. 0 when no such menu opened.
+    Window PopUpAt(Window w, int h, int v, size_t lines, Picture *m, std::vector<std::pair<int, int>> *found) {
+        int wx = 0, wy = 0;
+        RootPosition(w, &wx, &wy);
+        MovePointer(wx + origin_.x + h, wy + origin_.y + v);
+        PressButton(3);
+        held_ = true;
+        Window menu = 0;
+        if (!WaitFor([&] {
+                const std::vector<Window> menus = MenuWindows(display());
+                if (menus.size() == 1) menu = menus[0];
+                return menu != 0;
+            }))
+            return 0;
+        if (!WaitFor([&] {
+                *m = Take(menu);
+                *found = MenuLines(*m, 1, m->width - 1);
+                return found->size() == lines;
+            }))
+            return 0;
+        return menu;
+    }
+    void Release() {
+        if (held_) ReleaseButton(3);
+        held_ = false;
+    }
+    // A panel point.
+    struct Spot {
+        int h, v;
+    };
+    // After the button is let go: the menu closes, the plot area is drawn
+    // again where it lay (the grid shows at the two panel points given) and
+    // the graph shows neither a marker nor the fill.
+    void ExpectEmptyOnceDrawn(Window w, Spot grid1, Spot grid2) {
+        EXPECT_TRUE(WaitFor([&] { return MenuWindows(display()).empty(); })) << "the menu stays open";
+        EXPECT_TRUE(WaitFor([&] {
+            picture_ = Take(w);
+            return Is(grid1.h, grid1.v, kGridGrey) && Is(grid2.h, grid2.v, kGridGrey);
+        })) << "the plot area is not drawn again";
+        EXPECT_EQ(picture_.Count(kRed), 0) << "markers";
+        EXPECT_EQ(picture_.Count(kFillGreen), 0) << "fill";
+    }
+    void TearDown() override {
+        Release();
+        SineWaveVI::TearDown();
+    }
+
+    bool held_ = false;
+};
+
+// SineWave.vi, whose text gives its graph's parts no flags, shows the sine.
+// A pop-up click on the plot area, away from the curve, opens the graph's
+// menu while the button is held: eleven text lines, the six items common
+// to all controls, then Show, Clear Graph, AutoScale X, AutoScale Y and
+// Smooth Updates. Released on Clear Graph (the fourth line from the end),
+// the menu closes and the graph is empty, also where the menu lay once that
+// part is drawn again (its grid shows): no marker and no fill left. It
+// stays empty where a second menu, closed with no choice, lay over the
+// plot area's left part.
+TEST_P(GraphPopUpVI, APopUpClickOnThePlotAreaOpensTheGraphsMenu) {
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAndTakeSine(&w));
+    ASSERT_TRUE(Is(230, 60, kWhite)) << "the plot area away from the curve";
+
+    Picture m;
+    std::vector<std::pair<int, int>> lines;
+    const Window menu = PopUpAt(w, 230, 60, 11, &m, &lines);
+    ASSERT_NE(menu, 0u) << "no menu of 11 lines opened; the last seen has " << lines.size();
+    int mx = 0, my = 0;
+    RootPosition(menu, &mx, &my);
+    const std::pair<int, int> clear = lines[lines.size() - 4];
+    MovePointer(mx + m.width / 2, my + (clear.first + clear.second) / 2);
+    // The item is highlighted under the pointer before the release.
+    ASSERT_TRUE(WaitFor([&] { return DiffersIn(m, Take(menu), Box{0, clear.first, m.width, clear.second}); }))
+        << "Clear Graph is not highlighted";
+    Release();
+    // The grid's column 260 and row 75 where the menu lay.
+    ExpectEmptyOnceDrawn(w, {260, 100}, {250, 75});
+
+    SCOPED_TRACE("the second menu");
+    ASSERT_NE(PopUpAt(w, 70, 40, 11, &m, &lines), 0u) << "no second menu";
+    MovePointer(5, 1000);
+    Release();
+    // The grid's column 100 and row 165 where the second menu lay.
+    ExpectEmptyOnceDrawn(w, {100, 180}, {130, 165});
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen24, GraphPopUpVI, ::testing::Values(ScreenCase{0, kScreen24}), ScreenName);
 
 // ---- Strings.vi: texts replaced from a VI-strings file ----
 
