@@ -532,6 +532,60 @@ head label parts 0
     EXPECT_EQ(BE32(panel, empty), 0u);
 }
 
+// The cosmetics and labels that a graph owns start with flag 0x800 (no
+// pop-up menu of their own), kept with the flags of their bytes and
+// replaced by a flags word given; a scale of the graph, and decorations
+// owned by the panel, a numeric or nothing, keep the flags they are given.
+TEST(QbviFile, AGraphsCosmeticsAndLabelsHaveNoPopUpMenuOfTheirOwn) {
+    qbvi::Output out = MustBuild(R"vi(name "Panel.vi"
+panel
+object fp 76 size 76 top
+object graph 94 size 100
+object num 80 size 52
+object area 9 size 36
+object frame 9 size 36 { int32 0x2 }
+object name 10 size 40
+object texts 13 size 48
+object choice 149 size 40
+object picture 12 size 60
+object scale 143 size 52
+object given 9 size 36
+object moved 9 size 36
+object loose 9 size 36
+object housing 9 size 36
+object alone 9 size 36
+head graph owner fp
+head area owner graph
+head frame owner graph
+head name owner graph
+head texts owner graph
+head choice owner graph
+head picture owner graph
+head scale owner graph
+head given owner graph
+head given flags 0x8
+head moved owner graph
+head moved owner fp
+head loose owner fp
+head housing owner num
+)vi");
+    VIFile vi(out.file);
+    const Bytes panel = vi.Get(kPanelHeapKind, 0);
+    const struct {
+        const char *object;
+        uint32 flags;
+    } cases[] = {
+        {"area", 0x800},    {"frame", 0x802}, {"name", 0x800}, {"texts", 0x800}, {"choice", 0x800},
+        {"picture", 0x800}, {"scale", 0},     {"given", 0x8},  {"moved", 0},     {"loose", 0},
+        {"housing", 0},     {"alone", 0},     {"graph", 0},
+    };
+    for (const auto &c : cases) {
+        const int32 at = Macro(out.offsets, std::string("QBVI_") + c.object + "_object");
+        ASSERT_GT(at, 0) << c.object;
+        EXPECT_EQ(BE32(panel, uint32(at)), c.flags) << c.object;
+    }
+}
+
 // A label's text: its text word set, its record under the label's first
 // counter id (or the id given) and the fonts in the font table in order of
 // first use.

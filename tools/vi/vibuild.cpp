@@ -113,6 +113,13 @@ constexpr uint32 kFontTableMetrics = 0x10000;
 constexpr uint32 kFontTableHeaderSize = 8, kFontTableEntrySize = 16;
 constexpr uint32 kTextKindOneLine = 0;
 constexpr uint32 kDColorNone = 0x1000000;
+// A graph or chart (its class), the classes of cosmetics and labels
+// (Cosmetic 9 to BigMultiLabel 14, SelLabel 149) and the head's flag of an
+// object without a pop-up menu of its own, as the panel layers read them.
+constexpr int32 kClassGraph = 94;
+constexpr int32 kClassFirstCosmetic = 9, kClassLastCosmetic = 14, kClassSelLabel = 149;
+constexpr uint32 kObjNoPopUp = 0x800;
+constexpr int32 kOwnerAt = 4;  // the head's owner word
 // The window style a panel keeps while its VI runs (the heap root's panel
 // style word): a closeable, resizable document window managed by the window
 // manager, the style the program gives every VI window while it is idle.
@@ -420,6 +427,18 @@ private:
             if (o.name == name) return &o;
         return nullptr;
     }
+    // Whether the object is a cosmetic or a label whose owner (the last
+    // object its owner word names) is a graph or chart.
+    bool IsGraphDecoration(const PanelObject &o) const {
+        const bool decoration = (o.classID >= kClassFirstCosmetic && o.classID <= kClassLastCosmetic) ||
+                                o.classID == kClassSelLabel;
+        if (!decoration) return false;
+        const PanelObject *owner = nullptr;
+        for (const ObjectWord &w : fDesc.objectWords)
+            if (w.object == o.name && w.at == kOwnerAt && w.width == 4)
+                owner = w.kind == ObjectWord::kObject ? FindObject(w.target) : nullptr;
+        return owner && owner->classID == kClassGraph;
+    }
 
     // ---- Code ----
 
@@ -462,6 +481,17 @@ private:
                 h.Root()->topObject = o.offset;
             }
         }
+        // A graph's cosmetics and labels (its plot area, frame, buttons and
+        // texts) are stored without a pop-up menu of their own: a pop-up
+        // click on them pops the graph's menu up. The objects' words come
+        // after, so that a flags word given replaces the whole word.
+        for (const PanelObject &o : fDesc.objects)
+            if (IsGraphDecoration(o) && GetObjSize(h.heap, o.offset) >= 4) {
+                ube32 flags;
+                memcpy(&flags, h.Base() + o.offset, sizeof flags);
+                flags = uint32(flags) | kObjNoPopUp;
+                memcpy(h.Base() + o.offset, &flags, sizeof flags);
+            }
         for (const ObjectWord &w : fDesc.objectWords) {
             const PanelObject *o = FindObject(w.object);
             if (!o) return Fail(w.where, "no object " + w.object);
