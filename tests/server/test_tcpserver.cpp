@@ -2,10 +2,12 @@
 // levels, the rules before it and of direction, unknown messages dropped in
 // chunks, a refused address, connections waiting at the first accept, an
 // open held while a modal loop nests, graceful closes, the server turned
-// off, references released at a close, the quit, a peer that never reads;
-// each case also driven by viclient.py as a live client. The server log:
-// its switches, prefixes, path changes and line format, and peer text
-// escaped. The status text and the application properties of the server.
+// off and on again at once, references released at a close, the quit, a
+// peer that never reads; each case also driven by viclient.py as a live
+// client. The server log: its switches, prefixes, path changes and line
+// format, and peer text escaped. The status text and the application
+// properties of the server. The program itself, started with few
+// descriptors, accepting again once its connections have gone.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -500,6 +504,33 @@ TEST_F(TCPServer, TurningTheServerOffClosesServerConnectionsOnly) {
     });
 }
 
+TEST_F(TCPServer, TheServerListensAgainRightAfterItServedConnections) {
+    Serve([&] {
+        {
+            Client a(port_), b(port_);
+            a.Hello();
+            b.Hello();
+            a.Send(NameRequest(1));
+            TSMsg reply;
+            ASSERT_TRUE(a.Read(&reply));
+            // Turned off, the server says goodbye and closes first: its ends
+            // of the connections linger on the port for a while.
+            ASSERT_EQ(TSSetServerStatus(0), mgNoErr);
+            for (Client *c : {&a, &b}) {
+                ASSERT_TRUE(c->Read(&reply));
+                EXPECT_EQ(Type(reply), kTSServerBye);
+                EXPECT_TRUE(c->Closed());
+            }
+        }
+        // On again at once, on the same port.
+        ASSERT_EQ(TSSetServerStatus(1), mgNoErr);
+        EXPECT_TRUE(TSGetServerStatus(nullptr));
+        Client c(port_);
+        EXPECT_EQ(int32(c.Hello().type), kTSServerHello);
+        Python("hello");
+    });
+}
+
 TEST_F(TCPServer, TheQuitStopsTheServer) {
     Serve([&] {
         Client c(port_);
@@ -716,6 +747,92 @@ TEST_F(TCPServer, StatusTextsAndProperties) {
         EXPECT_FALSE(TSGetServerStatus(text));
         EXPECT_EQ(std::string(reinterpret_cast<char *>(text + 1), text[0]), "TCP Server inactive");
     }, Prefs());
+}
+
+// ---- The program itself ----
+
+// A connection to the port started without waiting; -1 when no socket is
+// left.
+int StartConnect(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    return fd;
+}
+
+// Whether the connection, once made, is greeted within ms of its hello.
+bool GreetedWithin(int fd, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto left = [&] {
+        return int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now()).count()));
+    };
+    pollfd p{fd, POLLOUT, 0};
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (poll(&p, 1, left()) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
+    const TSMsg hello = TSMakeMsg(0, kTSClientHello, kTSProtocolLevel, nullptr, 0);
+    if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size())) return false;
+    uint8 reply[16];
+    size_t got = 0;
+    while (got < sizeof reply) {
+        p = pollfd{fd, POLLIN, 0};
+        if (poll(&p, 1, left()) != 1) return false;
+        const ssize_t n = recv(fd, reply + got, sizeof reply - got, 0);
+        if (n <= 0) return false;
+        got += size_t(n);
+    }
+    const TSMsgHeader h = TSReadHeader(reply);
+    return int32(h.type) == kTSServerHello && int32(h.err) == 0;
+}
+
+class TCPServerProgram : public XDisplayTest {};
+
+// The program runs with 64 descriptors at most; idle connections take the
+// last of them, further ones wait in the listener's queue until it is full.
+// Once all have gone the program accepts again.
+TEST_F(TCPServerProgram, TheListenerAcceptsAgainOnceDescriptorsAreFree) {
+    ServerProgram program(QB_PROGRAM, ScreenName(screen()), {VIFile("Std.vi")}, {}, 64);
+    ASSERT_NE(program.pid, 0);
+    ASSERT_TRUE(PumpUntil([&] { return program.Output().find("AppInitialized: done") != std::string::npos; },
+                          [] { poll(nullptr, 0, 20); }, 90000))
+        << program.Output();
+    std::vector<int> peers;
+    AtScopeEnd closePeers([&] {
+        for (int fd : peers) close(fd);
+    });
+    int greeted = 0;
+    for (bool more = true; more && greeted < 100;) {
+        const int fd = StartConnect(program.port);
+        ASSERT_GE(fd, 0);
+        peers.push_back(fd);
+        more = GreetedWithin(fd, 2000);
+        if (more) greeted++;
+    }
+    ASSERT_LT(greeted, 100) << "the program never ran out of descriptors";
+    ASSERT_GT(greeted, 0) << program.Output();
+    // More, until the listener's queue takes no more.
+    for (int i = 0; i < 10; i++) peers.push_back(StartConnect(program.port));
+    // All go while the program is stopped, so that it meets their ends at once.
+    ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+    for (int fd : peers) close(fd);
+    peers.clear();
+    ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+    // A new client is greeted: it tries until the program takes it.
+    bool taken = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        const int fd = StartConnect(program.port);
+        ASSERT_GE(fd, 0);
+        taken = GreetedWithin(fd, 1000);
+        close(fd);
+    }
+    EXPECT_TRUE(taken) << "after " << greeted << " connections\n" << program.Output();
 }
 
 }  // namespace
