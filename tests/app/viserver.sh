@@ -5,8 +5,10 @@
 # hello and its rules, dropped messages, two connections, a refused call
 # and an application method, a reference to Counter.vi by name), then the
 # counter session: Counter.vi's Count read, its run aborted and run again
-# by "Run VI" while its panel counts. SIGTERM then quits the program
-# through its shut-down (status 0).
+# by "Run VI" while its panel counts; then, while one client floods the
+# server and another never reads its replies, ten others each read a
+# property 200 times, 99 in 100 answers within 100 ms. SIGTERM then quits
+# the program through its shut-down (status 0).
 #   withx.sh viserver.sh APPLICATION VICLIENT
 set -uo pipefail
 app=$1
@@ -54,7 +56,7 @@ if ((up == 0)); then
   exit 1
 fi
 
-for session in hello direction two method "open Counter.vi" counter; do
+for session in hello direction two method "open Counter.vi" counter "load 10 200"; do
   # shellcheck disable=SC2086
   if ! out=$(python3 "$client" --port "$port" $session 2>&1); then
     fail "$session: $out"
