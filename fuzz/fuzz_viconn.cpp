@@ -6,10 +6,11 @@
 // ends). The peer reads and drops every reply. After each piece the
 // connection table and the connection's write queue must be consistent:
 // at most the one connection, a state of its own, a queue whose counted
-// bytes are the bytes of its nodes, and nothing left once the peer has
-// gone: no connection, and the handles in use those before the input.
-// Built with libFuzzer under clang, and replayed over the corpus by
-// fuzz_replay.cpp.
+// bytes and messages are those of its nodes and whose tail is its last
+// node, no more replies waiting than the cap lets through while reading
+// pauses, and nothing left once the peer has gone: no connection, and the
+// handles in use those before the input. Built with libFuzzer under clang,
+// and replayed over the corpus by fuzz_replay.cpp.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -62,13 +63,19 @@ void CheckConn(uint32 cookie) {
     Require(c->state == kTSIdle || c->state == kTSReading || c->state == kTSWriting || c->state == kTSReadWrite);
     int64_t bytes = 0;
     int32 nodes = 0;
+    const TSWriteNode *last = nullptr;
     for (TSWriteNode *n = c->writeQ; n; n = n->next) {
         Require(++nodes < 100000);
         Require(n->offset >= 0 && size_t(n->offset) <= n->bytes.size());
         bytes += int64_t(n->bytes.size());
+        last = n;
     }
     Require(bytes == c->queued);
+    Require(nodes == c->queuedMsgs && last == c->writeQTail);
     Require(c->queued <= gTS.writeQueueLimit);
+    // Reading stops at the cap; the message being read when it was reached
+    // may add its reply.
+    Require(c->posted >= 0 && nodes + c->posted <= kTSMaxWaitingReplies + 1);
 }
 
 // Serves occurrences until the connection has taken what the peer sent (or

@@ -53,6 +53,11 @@ NCParamBlock *gFreeBlocks = nullptr;
 NCParamBlock *gQueueHead = nullptr;
 NCParamBlock *gQueueTail = nullptr;
 
+// The time of the poll pass scheduled last, while one is due (under
+// gNCRights).
+bool gPollDue = false;
+uint32 gPollAt = 0;
+
 // Kept from pass to pass of the poll (under gNCRights).
 UHandle gPollList = nullptr;
 std::vector<pollfd> gPollFds;
@@ -154,6 +159,12 @@ sockaddr_in SockAddrOf(const NCAddress &a) {
     return sa;
 }
 
+void AskAddressReuse(int fd) {
+    const int on = 1;
+    if (gNetSys.setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, socklen_t(sizeof on)) < 0)
+        DBPrintf("NCCreateListener2: address reuse refused: errno=%d", errno);
+}
+
 // Binds to the address's own interface (any when it is 0) and port.
 MgErr BindTo(int fd, const NCAddress &a) {
     sockaddr_in sa = SockAddrOf(a);
@@ -243,12 +254,20 @@ bool CompleteAccept(NCConnRec *listener, MgErr err, NCRefnum accepted, const NCA
     return true;
 }
 
+// Whether a failed accept ran out of something that a later try may find
+// again: descriptors of the process or the system, or memory.
+bool OutOfResources(int e) { return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM; }
+
 // Accepts one connection into entry. mgErrNetInProgress when none is
-// waiting; any failure leaves the entry empty, the new refnum closed.
-MgErr NCAcceptConn(NCConnRec *listener, NCAcceptEntry *entry) {
+// waiting; any failure leaves the entry empty, the new refnum closed, and
+// sets *tryLater when the failure was for want of descriptors or memory.
+MgErr NCAcceptConn(NCConnRec *listener, NCAcceptEntry *entry, bool *tryLater) {
     MgErr err = mgNoErr;
     NCConnRec *c = NCNewRefnum(&err);
-    if (!c) return err;
+    if (!c) {
+        *tryLater = true;
+        return err;
+    }
     NCRefnum refnum = c->refnum;
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
@@ -261,6 +280,7 @@ MgErr NCAcceptConn(NCConnRec *listener, NCAcceptEntry *entry) {
             err = mgErrNetInProgress;
         } else {
             err = FailureOf(e);
+            *tryLater = OutOfResources(e);
             DBPrintf("NCAcceptConn: accept failed, err=%d", e);
         }
     } else {
@@ -292,19 +312,32 @@ void AcceptStep(NCConnRec *listener) {
     if (readable) {
         NCAcceptEntry **tail = &pb->acceptQueue;
         while (*tail) tail = &(*tail)->next;
-        for (int32 i = 0; i < kMaxAcceptsPerPass; i++) {
+        bool tryLater = false;
+        for (int32 i = 0; i < kMaxAcceptsPerPass && !tryLater; i++) {
             auto *entry = reinterpret_cast<NCAcceptEntry *>(AZNewPClr(int32(sizeof(NCAcceptEntry))));
-            if (!entry) break;
-            MgErr err = NCAcceptConn(listener, entry);
+            if (!entry) {
+                tryLater = true;
+                break;
+            }
+            MgErr err = NCAcceptConn(listener, entry, &tryLater);
             if (err) {
                 AZDisposePtr(reinterpret_cast<UPtr>(entry));
-                // None waiting, or no memory for the next: the rest wait
-                // for a later pass.
-                if (err == mgErrNetInProgress || err == mgErrMemFull) break;
+                if (err == mgErrNetInProgress) break;
                 continue;
             }
+            listener->acceptRetryMs = 0;
             *tail = entry;
             tail = &entry->next;
+        }
+        // The connections waiting stay in the system's queue, where no new
+        // signal will report them (a full queue drops new connections
+        // unseen): a later pass tries again, later each time it fails.
+        if (tryLater) {
+            const uint32 last = listener->acceptRetryMs;
+            listener->acceptRetryMs = last == 0 ? kNCAcceptRetryMs
+                                      : last >= kNCAcceptRetryMaxMs / 2 ? kNCAcceptRetryMaxMs
+                                                                        : last * 2;
+            NCSchedulePoll(listener->acceptRetryMs);
         }
         if (pb->proc && pb->acceptQueue) {
             NCAcceptEntry *e = pb->acceptQueue;
@@ -380,6 +413,7 @@ void NCPollHandler(void *) {
         }
     }
     gNCPollAgain = false;
+    if (gPollDue && MillisecCmp(MilliSecs(), gPollAt) >= 0) gPollDue = false;
     for (int32 i = 0; i < count; i++)
         if (NCConnRec *c = ConnOf(refnums[i])) FinishConnect(c);
     bool again = gNCPollAgain;
@@ -550,9 +584,15 @@ void NCRunCompletions(void) {
     }
 }
 
-void NCSchedulePoll(void) {
-    if (Occurrence occ = gPollOcc.load(std::memory_order_relaxed))
-        OccurAtTime(occ, MilliSecs() + kNCPollAgainMs);
+void NCSchedulePoll(uint32 ms) {
+    Occurrence occ = gPollOcc.load(std::memory_order_relaxed);
+    if (!occ) return;
+    ThMutexGuard lock(gNCRights);
+    const uint32 now = MilliSecs(), at = now + ms;
+    if (gPollDue && MillisecCmp(gPollAt, now) > 0 && MillisecCmp(gPollAt, at) <= 0) return;
+    gPollDue = true;
+    gPollAt = at;
+    OccurAtTime(occ, at);
 }
 
 MgErr NCCloseConn(NCRefnum refnum) {
@@ -675,6 +715,7 @@ extern "C" MgErr NCFinish(void) {
         gPollList = nullptr;
         gPollFds = {};
         gPollConns = {};
+        gPollDue = false;
         while (NCConnRec *c = gFreeConns) {
             gFreeConns = c->next;
             if (c->receiveBuffer) AZDisposeHandle(c->receiveBuffer);
@@ -713,6 +754,9 @@ extern "C" MgErr NCCreateListener2(const NCAddress *address, NCRefnum *listener)
             if (pb) {
                 c->readBlock = pb;
                 err = NewNetObject(&c->socket);
+                // The port is taken again at once after a listener on it
+                // closed, while its last connections linger in the system.
+                if (!err) AskAddressReuse(c->socket);
                 if (!err) err = BindTo(c->socket, *address);
                 if (!err) {
                     int r, tries = 0;

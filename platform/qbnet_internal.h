@@ -32,6 +32,11 @@ enum : int16 {
 constexpr int32 kNCEintrRetries = 24;
 // The delay of a poll pass scheduled to look again.
 constexpr uint32 kNCPollAgainMs = 50;
+// A listener whose accept failed for want of descriptors or memory tries
+// again after this delay, doubled at each further failure up to the
+// longest, until an accept succeeds.
+constexpr uint32 kNCAcceptRetryMs = 50;
+constexpr uint32 kNCAcceptRetryMaxMs = 1000;
 
 struct NCConnRec;
 
@@ -79,6 +84,7 @@ struct NCConnRec {
     UHandle receiveBuffer;   // bytes given back by buffered and line reads; null or sized to them
     NCParamBlock *readBlock;
     NCParamBlock *writeBlock;
+    uint32 acceptRetryMs;    // a listener's delay before its next try of a failed accept; 0 after a success
     bool closing;
     bool closed;
 };
@@ -114,8 +120,9 @@ void NCQueueCompletion(NCConnRec *connection, NCParamBlock *pb, int32 kind, MgEr
 // Calls the queued completions in order until the queue is empty. Called
 // with no manager lock held.
 void NCRunCompletions(void);
-// Schedules a poll pass kNCPollAgainMs from now.
-void NCSchedulePoll(void);
+// Schedules a poll pass ms from now (kNCPollAgainMs by default), unless
+// one is already due sooner.
+void NCSchedulePoll(uint32 ms = kNCPollAgainMs);
 // Closes a refnum: pending operations are queued with mgErrNetClosed, the
 // socket is closed and the record recycled. mgErrArg for an invalid refnum.
 MgErr NCCloseConn(NCRefnum refnum);

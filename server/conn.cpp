@@ -22,7 +22,9 @@ void FreeQueue(ConnInfo *c) {
         c->writeQ = n->next;
         delete n;
     }
+    c->writeQTail = nullptr;
     c->queued = 0;
+    c->queuedMsgs = 0;
 }
 
 void FreeConn(ConnInfo *c) {
@@ -48,6 +50,56 @@ bool IsServer(const ConnInfo *c) { return (c->connFlags & kTSConnServer) != 0; }
 
 void ReadLoop(ConnInfo *c);
 void WriteLoop(ConnInfo *c);
+
+// ---- The connections' share of the work ----
+
+// Connections whose turn of reading ended with more to read, in the order
+// they get their next one (cookies, user-interface thread only).
+std::vector<uint32> gTurns;
+
+int32 RepliesWaiting(const ConnInfo *c) { return c->queuedMsgs + c->posted; }
+
+// Only a server connection holds back its reading: its queue holds replies
+// that its peer must read. A client connection reads on whatever it has
+// still to send, as the replies it reads are what lets the other side go on.
+bool AtReplyCap(const ConnInfo *c) {
+    return IsServer(c) && (RepliesWaiting(c) >= kTSMaxWaitingReplies || c->queued >= kTSMaxWaitingBytes);
+}
+
+bool DrainedToHalf(const ConnInfo *c) {
+    return RepliesWaiting(c) <= kTSMaxWaitingReplies / 2 && c->queued <= kTSMaxWaitingBytes / 2;
+}
+
+// Puts the connection in line for its next turn, which the next check of
+// occurrences gives it (never the check running now, so that the main loop
+// comes between two turns). False when no turn can be scheduled.
+bool QueueTurn(ConnInfo *c) {
+    if (c->turnQueued) return true;
+    if (!gTS.turnOcc || InterruptSafeOccur(gTS.turnOcc) != mgNoErr) return false;
+    c->turnQueued = true;
+    gTurns.push_back(c->cookie);
+    return true;
+}
+
+// A connection whose reading stopped at the cap reads on once its waiting
+// replies are down to half.
+void ResumeIfDrained(ConnInfo *c) {
+    if (!c->readPaused || c->state == kTSClosing || !DrainedToHalf(c)) return;
+    c->readPaused = false;
+    if (!QueueTurn(c)) ReadLoop(c);
+}
+
+void TurnHdlr(void *) {
+    if (gTS.turnHdlr) OnOccurrence(gTS.turnHdlr, 1);
+    std::vector<uint32> turns;
+    turns.swap(gTurns);
+    for (uint32 cookie : turns) {
+        ConnInfo *c = ResolveConnID(cookie);
+        if (!c) continue;
+        c->turnQueued = false;
+        ReadLoop(c);
+    }
+}
 
 // The next header, from its first byte.
 void NextHeader(ConnInfo *c) {
@@ -162,12 +214,22 @@ void ReadDone(ConnInfo *c, MgErr err, int32 count) {
     }
 }
 
+// Reads and handles what has arrived, one turn: until a read has to wait,
+// the waiting replies reach their cap (reading pauses until they drain), or
+// the turn has taken its share (the next turn is queued).
 void ReadLoop(ConnInfo *c) {
-    if (c->inReadLoop) return;
+    if (c->inReadLoop || c->turnQueued) return;
     ConnHold hold(c);
     c->inReadLoop = true;
+    int32 messages = 0, bytes = 0;
     while (c->state != kTSClosing && c->nextRead != kTSReadNone) {
         if (c->state != kTSIdle && c->state != kTSWriting) break;
+        if (AtReplyCap(c)) {
+            c->readPaused = true;
+            break;
+        }
+        // Without a turn to come the connection reads on in this one.
+        if ((messages >= kTSMessagesPerTurn || bytes >= kTSBytesPerTurn) && QueueTurn(c)) break;
         void *buffer;
         int32 count;
         switch (c->nextRead) {
@@ -192,7 +254,10 @@ void ReadLoop(ConnInfo *c) {
             if (c->state == kTSReading || c->state == kTSReadWrite) break;
             continue;
         }
+        bytes += count;
         ReadDone(c, err, count);
+        // A message was taken on when the next one is to start.
+        if (c->nextRead == kTSReadHeader && c->readGot == 0) messages++;
     }
     c->inReadLoop = false;
 }
@@ -201,16 +266,25 @@ void ReadLoop(ConnInfo *c) {
 void WriteDone(ConnInfo *c, MgErr err, int32 count) {
     if (c->state == kTSWriting) c->state = kTSIdle;
     else if (c->state == kTSReadWrite) c->state = kTSReading;
-    if (c->state == kTSClosing || err) return;  // a broken connection surfaces on the read side
+    if (c->state == kTSClosing) return;
+    if (err) {
+        // Nothing more can be written: the queue would only grow, and a
+        // reading held back for it would wait for ever.
+        TSCloseConn(c, err);
+        return;
+    }
     TSWriteNode *n = c->writeQ;
     if (!n) return;
     n->offset += count;
     if (n->offset < int32(n->bytes.size())) return;
     n->parts = 0;
     c->writeQ = n->next;
+    if (!c->writeQ) c->writeQTail = nullptr;
     c->queued -= int64_t(n->bytes.size());
+    c->queuedMsgs--;
     if (n->completion) n->completion(c);
     delete n;
+    ResumeIfDrained(c);
 }
 
 void WriteLoop(ConnInfo *c) {
@@ -304,26 +378,47 @@ void TSNetCompletion(NCCompletion *completion, NCRefnum refnum) {
     if (gTS.deferOcc) Occur(gTS.deferOcc);
 }
 
+namespace {
+
+// An occurrence and its handler, armed on this thread. Returns mgNoErr or
+// mgErrMemFull (nothing then left made).
+MgErr MakeArmedHandler(Occurrence *occ, OccurHdlr *hdlr, OccurHdlrProc proc) {
+    *occ = AllocOccur();
+    if (!*occ) return mgErrMemFull;
+    *hdlr = AllocOccurHdlr(*occ, proc, nullptr);
+    if (!*hdlr) {
+        DeallocOccur(*occ);
+        *occ = 0;
+        return mgErrMemFull;
+    }
+    return OnOccurrence(*hdlr, 1);
+}
+
+void DisposeHandler(Occurrence *occ, OccurHdlr *hdlr) {
+    if (*hdlr) DeallocOccurHdlr(*hdlr);
+    if (*occ) DeallocOccur(*occ);
+    *hdlr = 0;
+    *occ = 0;
+}
+
+}  // namespace
+
 MgErr TSStartDeferring(void) {
     if (gTS.deferHdlr) return mgNoErr;
     gTS.uiThreadSlot = ThThreadCallerSlot();
     if (!gTS.deferMutex && ThMutexCreate(&gTS.deferMutex, "TSDeferRights")) return mgErrMemFull;
-    gTS.deferOcc = AllocOccur();
-    if (!gTS.deferOcc) return mgErrMemFull;
-    gTS.deferHdlr = AllocOccurHdlr(gTS.deferOcc, DeferredHdlr, nullptr);
-    if (!gTS.deferHdlr) {
-        DeallocOccur(gTS.deferOcc);
-        gTS.deferOcc = 0;
-        return mgErrMemFull;
+    if (MgErr err = MakeArmedHandler(&gTS.turnOcc, &gTS.turnHdlr, TurnHdlr)) return err;
+    if (MgErr err = MakeArmedHandler(&gTS.deferOcc, &gTS.deferHdlr, DeferredHdlr)) {
+        DisposeHandler(&gTS.turnOcc, &gTS.turnHdlr);
+        return err;
     }
-    return OnOccurrence(gTS.deferHdlr, 1);
+    return mgNoErr;
 }
 
 void TSStopDeferring(void) {
-    if (gTS.deferHdlr) DeallocOccurHdlr(gTS.deferHdlr);
-    if (gTS.deferOcc) DeallocOccur(gTS.deferOcc);
-    gTS.deferHdlr = 0;
-    gTS.deferOcc = 0;
+    DisposeHandler(&gTS.deferOcc, &gTS.deferHdlr);
+    DisposeHandler(&gTS.turnOcc, &gTS.turnHdlr);
+    gTurns.clear();
     ThMutexGuard guard(gTS.deferMutex);
     gDeferred.clear();
 }
@@ -363,6 +458,15 @@ void TSStartReading(ConnInfo *c) {
     ReadLoop(c);
 }
 
+void TSCountPosted(ConnInfo *c, bool posted) {
+    if (posted) {
+        c->posted++;
+        return;
+    }
+    if (c->posted > 0) c->posted--;
+    ResumeIfDrained(c);
+}
+
 MgErr TSQueueMsg(ConnInfo *c, TSMsg &&msg, TSConnProc completion) {
     if (c->state == kTSClosing || c->state == kTSUnconnected) return mgErrNetClosed;
     if (msg.size() < size_t(kTSHeaderSize)) return mgErrArg;
@@ -372,10 +476,13 @@ MgErr TSQueueMsg(ConnInfo *c, TSMsg &&msg, TSConnProc completion) {
     n->hdr = TSReadHeader(n->bytes.data());
     n->parts = kTSPartHeader | kTSNodeLast | (n->bytes.size() > size_t(kTSHeaderSize) ? kTSPartData | kTSNodeOwnsData : 0);
     n->completion = completion;
-    TSWriteNode **tail = &c->writeQ;
-    while (*tail) tail = &(*tail)->next;
-    *tail = n;
+    if (c->writeQTail)
+        c->writeQTail->next = n;
+    else
+        c->writeQ = n;
+    c->writeQTail = n;
     c->queued += int64_t(n->bytes.size());
+    c->queuedMsgs++;
     LogHeader(IsServer(c) ? kTSLogServerSent : kTSLogClientSent, "Sending message", c, n->hdr);
     if (c->queued > gTS.writeQueueLimit) {
         // A peer that sends requests and never reads its replies.

@@ -67,6 +67,16 @@ enum : int32 {
     kTSReadDiscard = 3,
 };
 
+// A connection's share of the work. A server connection's reading stops
+// while the replies its peer waits for (queued to be written, or requests
+// posted to the root loop) reach either cap, and resumes once they are down
+// to half; and one turn of reading takes at most so many messages or bytes
+// before the other connections and the main loop have theirs.
+constexpr int32 kTSMaxWaitingReplies = 64;
+constexpr int64_t kTSMaxWaitingBytes = int64_t(1) << 20;
+constexpr int32 kTSMessagesPerTurn = 16;
+constexpr int32 kTSBytesPerTurn = 256 * 1024;
+
 struct ConnInfo {
     uint32 cookie;
     void *apro;          // the remote application object of a client connection
@@ -80,7 +90,10 @@ struct ConnInfo {
     TSMsgHeader hdr;
     UHandle data;        // the message data being read (DS handle)
     TSWriteNode *writeQ;
+    TSWriteNode *writeQTail;  // the last node of writeQ
     int64_t queued;      // bytes waiting in writeQ
+    int32 queuedMsgs;    // messages in writeQ
+    int32 posted;        // requests posted to the root loop and not yet served
     std::vector<uint64_t> clientPairList;  // {local VI reference, server's} pairs
     std::vector<uint32> serverRefList;     // references opened for this peer
     // The read in progress.
@@ -89,6 +102,8 @@ struct ConnInfo {
     int32 readGot;
     int32 discardLeft;
     bool readTooLong;    // the data being discarded was refused as too long
+    bool readPaused;     // reading stopped while the waiting replies are at their cap
+    bool turnQueued;     // waiting for its next turn of reading
     bool inReadLoop;
     bool inWriteLoop;
     // Routines on the stack working on the record; a close while any is
@@ -117,6 +132,10 @@ struct TSState {
     int32 uiThreadSlot = -2;  // the thread table slot of the user-interface thread
     Occurrence deferOcc = 0;
     OccurHdlr deferHdlr = 0;
+    // Connections whose turn of reading ended with more to read wait for
+    // the next occurrence check.
+    Occurrence turnOcc = 0;
+    OccurHdlr turnHdlr = 0;
     // The most bytes a connection may have waiting to be written.
     int64_t writeQueueLimit = int64_t(64) << 20;
 };
@@ -132,8 +151,9 @@ typedef void (*TSMessageProc)(ConnInfo *c);
 void TSNetCompletion(NCCompletion *completion, NCRefnum refnum);
 // The listener's accept completion (server/tcpserver.cpp).
 void TSListenDone(NCCompletion *completion, NCRefnum listener);
-// Makes and arms the occurrence through which completions reach the
-// user-interface thread; must run on it. Returns mgNoErr or mgErrMemFull.
+// Makes and arms the occurrences through which completions reach the
+// user-interface thread and connections get their next turn of reading;
+// must run on it. Returns mgNoErr or mgErrMemFull.
 MgErr TSStartDeferring(void);
 void TSStopDeferring(void);
 
@@ -147,8 +167,12 @@ bool TSOnUIThread(void);
 // memory runs out (nothing made then).
 ConnInfo *TSNewConn(int32 flags, int32 state, NCRefnum nc, uint32 ipAddr, ConstPStr name);
 // Starts reading: the connection reads headers and messages until it closes,
-// handing each to TSHandleMessage.
+// handing each to its side's handler, in turns shared with the other
+// connections, and pausing while its waiting replies are at their cap.
 void TSStartReading(ConnInfo *c);
+// Counts a request of the connection posted to the root loop (true) or
+// served there (false): it waits for its reply as a queued one does.
+void TSCountPosted(ConnInfo *c, bool posted);
 // Turns off the holding back of small writes on the connection's socket:
 // each message goes out when it is queued, not when the peer has
 // acknowledged the one before (which a peer waiting for the first reply
@@ -156,6 +180,7 @@ void TSStartReading(ConnInfo *c);
 void TSNoDelay(ConnInfo *c);
 // Queues a whole message (header and data); completion (may be null) runs
 // once it has been written.
+// Appending takes constant time.
 // Returns: mgNoErr; mgErrNetClosed on a closing or unconnected connection;
 // mgErrMemFull (the connection is closed with it and logged when its queue
 // passes gTS.writeQueueLimit).

@@ -424,10 +424,12 @@ void TSServerMessage(ConnInfo *c) {
                                : type == kTSAppMethodRequest ? kTSEvtAppMethod
                                                              : kTSEvtVIMethod;
             // Opens and methods never run inside a nested loop.
-            if (PostServerEvent(kind, c, c->data, c->hdr.len, uID, kWPostRootLoop))
+            if (PostServerEvent(kind, c, c->data, c->hdr.len, uID, kWPostRootLoop)) {
                 c->data = nullptr;  // the event owns it now
-            else
+                TSCountPosted(c, true);
+            } else {
                 ReplyError(c, type + 10, uID, mgErrMemFull);
+            }
             return;
         }
         case kTSReleaseRef:
@@ -619,6 +621,7 @@ extern "C" void TSHandlePostedEvent(const WEvent *event) {
             case kTSEvtAppMethod: AppMethodRequest(c, data, len, uID); break;
             default: VIMethodRequest(c, data, len, uID); break;
         }
+        if (kind != kTSEvtResetDown) TSCountPosted(c, false);
     }
     if (data) DSDisposeHandle(data);
 }

@@ -6,14 +6,16 @@
 # and an application method, a reference to Counter.vi by name), then the
 # counter session: Counter.vi's Count read, its run aborted and run again
 # by "Run VI" while its panel counts; Counter.vi's failing methods, whose
-# replies carry no text of their own. Last, the closepanel session: closing
-# the running Counter.vi's window, the only one, is refused (the program
-# goes on serving); with WINDOW_VI shown beside it, it closes, and Counter.vi,
-# its reference released with the close, leaves memory. SIGTERM then quits
-# the program through its shut-down (status 0). A second run of the program
-# is ended while the closepanel session holds its references to the running
-# Counter.vi, its window closed, and WINDOW_VI: it quits with status 0 and
-# the session sees the server's bye.
+# replies carry no text of their own; then, while one client floods the
+# server and another never reads its replies, ten others each read a
+# property 200 times, 99 in 100 answers within 100 ms. Last, the closepanel
+# session: closing the running Counter.vi's window, the only one, is refused
+# (the program goes on serving); with WINDOW_VI shown beside it, it closes,
+# and Counter.vi, its reference released with the close, leaves memory.
+# SIGTERM then quits the program through its shut-down (status 0). A second
+# run of the program is ended while the closepanel session holds its
+# references to the running Counter.vi, its window closed, and WINDOW_VI: it
+# quits with status 0 and the session sees the server's bye.
 #   withx.sh viserver.sh APPLICATION VICLIENT WINDOW_VI
 set -uo pipefail
 app=$1
@@ -74,7 +76,7 @@ end() {
 }
 
 start || exit 1
-for session in hello direction two method "open Counter.vi" counter errors \
+for session in hello direction two method "open Counter.vi" counter errors "load 10 200" \
   "closepanel $window_vi release"; do
   # shellcheck disable=SC2086
   if ! out=$(python3 "$client" --port "$port" $session 2>&1); then

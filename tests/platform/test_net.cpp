@@ -31,6 +31,7 @@
 #include "tests/platform/allocfail.h"
 #include "tests/platform/plainsock.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "platform/occur.h"
 #include "platform/qbdevice.h"
 #include "platform/qberrors.h"
@@ -601,6 +602,82 @@ TEST(NCListener, ListenerOnOneAddressRefusesAnother) {
     NCRefnum second = 5;
     EXPECT_EQ(NCCreateListener2(&same, &second), mgErrNetAddrInUse);
     EXPECT_EQ(second, 0u);
+    EXPECT_EQ(NCClose(listener), mgNoErr);
+}
+
+// The errno that accepts fail with while a shortage lasts (0: none), and
+// the accepts that failed.
+std::atomic<int> gAcceptShortOf{0};
+std::atomic<int> gFailedAccepts{0};
+std::vector<std::chrono::steady_clock::time_point> gFailedAt;
+
+int ShortAccept(int fd, sockaddr *addr, socklen_t *len) {
+    if (int e = gAcceptShortOf.load()) {
+        gFailedAt.push_back(std::chrono::steady_clock::now());
+        gFailedAccepts++;
+        errno = e;
+        return -1;
+    }
+    return kDefaultNetSys.accept(fd, addr, len);
+}
+
+// A connection waits while the process has no descriptor (or the system no
+// descriptor or memory) for it: the listener tries again, less often each
+// time, and takes it once the shortage has passed, with nothing else
+// happening meanwhile.
+TEST(NCListener, AnAcceptShortOfDescriptorsOrMemoryIsTriedAgain) {
+    NetSysTable saved = gNetSys;
+    AtScopeEnd restore([&] { gNetSys = saved; });
+    gNetSys.accept = ShortAccept;
+    for (int e : {EMFILE, ENFILE, ENOBUFS, ENOMEM}) {
+        SCOPED_TRACE(strerror(e));
+        NCAddress here = Loop(0);
+        NCRefnum listener = 0;
+        ASSERT_EQ(NCCreateListener2(&here, &listener), mgNoErr);
+        Recorder r;
+        int client = -1;
+        AtScopeEnd closeBoth([&] {
+            gAcceptShortOf = 0;
+            NCClose(listener);
+            close(client);
+        });
+        NCRefnum conn = 0;
+        NCAddress peer{};
+        ASSERT_EQ(NCWaitOnListen(listener, -1, Recorder::Proc, &r, &conn, &peer), mgErrNetInProgress);
+        gAcceptShortOf = e;
+        gFailedAccepts = 0;
+        gFailedAt.clear();
+        client = PlainConnect(NetPortOf(listener));
+        ASSERT_TRUE(Serve([] { return gFailedAccepts >= 4; }));
+        // Tried again 50, 100 and 200 ms apart, not at once.
+        EXPECT_GE(gFailedAt[3] - gFailedAt[0], std::chrono::milliseconds(40));
+        EXPECT_EQ(r.Count(), 0u);
+        gAcceptShortOf = 0;
+        ASSERT_TRUE(ServeCount(r, 1));
+        EXPECT_EQ(r.At(0).c.error, mgNoErr);
+        EXPECT_TRUE(NCIsARefnum(r.At(0).c.accept.refnum));
+        EXPECT_EQ(NCClose(r.At(0).c.accept.refnum), mgNoErr);
+    }
+}
+
+// The end that closes first keeps its connection on the port for a while;
+// a listener on the port is made again at once all the same.
+TEST(NCListener, APortIsListenedOnAgainRightAfterItsConnectionsClosed) {
+    NCAddress here = Loop(0);
+    NCRefnum listener = 0;
+    ASSERT_EQ(NCCreateListener2(&here, &listener), mgNoErr);
+    const int port = NetPortOf(listener);
+    const int client = PlainConnect(port);
+    Recorder r;
+    NCRefnum conn = 0;
+    NCAddress peer{};
+    ASSERT_TRUE(Serve([&] { return NCWaitOnListen(listener, 0, Recorder::Proc, &r, &conn, &peer) == mgNoErr; }));
+    ASSERT_EQ(NCClose(conn), mgNoErr);
+    EXPECT_EQ(RecvN(client, 1), "");
+    close(client);
+    ASSERT_EQ(NCClose(listener), mgNoErr);
+    NCAddress same = Loop(port);
+    EXPECT_EQ(NCCreateListener2(&same, &listener), mgNoErr);
     EXPECT_EQ(NCClose(listener), mgNoErr);
 }
 

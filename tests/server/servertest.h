@@ -2,8 +2,8 @@
 // run inside the test (tests/shell/apptest.h) with the VI server's
 // registrations as the program makes them, the VIs that qbvi makes from
 // tests/server/vi, and helpers to open references to them, serve the posted
-// events and check that a case left nothing behind. Include after the X
-// fixture.
+// events, run the program's main loop and check that a case left nothing
+// behind. Include after the X fixture.
 #pragma once
 
 #include <cstring>
@@ -26,6 +26,7 @@
 #include "shell/appmanagers.h"
 #include "shell/appmenu.h"
 #include "shell/appsettings.h"
+#include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "tests/platform/allocfail.h"
 #include "tests/platform/scopedhooks.h"
@@ -86,6 +87,24 @@ inline void Serve() {
     }
     gWQuitFlag = 0;
 }
+
+// While it lives, the main loop's passes serve events and run execution as
+// the program's main loop does; background, when given, runs in place of
+// the loop's execution slice.
+struct ProgramLoop {
+    WMainLoopHooks before;
+    WEventProc proc = WGetEventProc(gAppWind);
+    explicit ProgramLoop(int32 (*background)(int32) = WBackground)
+        : before(WSetMainLoopHooks(WMainLoopHooks{background, WBackgroundImportant})) {
+        WSetEventProc(gAppWind, AppEventProc);
+    }
+    ~ProgramLoop() {
+        WSetEventProc(gAppWind, proc);
+        WRestoreMainLoopHooks(before);
+    }
+    ProgramLoop(const ProgramLoop &) = delete;
+    ProgramLoop &operator=(const ProgramLoop &) = delete;
+};
 
 // Closes and purges every VI the case left in memory but the clipboard VI.
 inline void PurgeAll() {

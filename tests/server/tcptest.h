@@ -1,5 +1,5 @@
 // Helpers of the tests that talk to the program's TCP server on loopback:
-// a free port, serving the program while waiting, and the Python client
+// a free port, serving the program while waiting, the Python client
 // (QB_VICLIENT_PY) run as a live peer, and a loopback peer that speaks the
 // server's messages from inside the test.
 #pragma once
@@ -9,7 +9,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,13 +61,21 @@ inline int FreePort() {
     return ntohs(a.sin_port);
 }
 
+// What Pump runs each time round, when set: the main loop's own passes,
+// for instance. By default the occurrences and the application's events.
+inline std::function<void()> gPumpPass;
+
 // Serves the network and the application's events, as the main loop does,
 // until done() or the time runs out.
 inline bool Pump(const std::function<bool()> &done, int ms = kWaitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        ChkOccurrences();
-        AppServeEvents(-1);
+        if (gPumpPass) {
+            gPumpPass();
+        } else {
+            ChkOccurrences();
+            AppServeEvents(-1);
+        }
         gWQuitFlag = 0;
         if (done()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -80,34 +90,125 @@ inline std::string ReadFile(const std::string &path) {
     return s.str();
 }
 
+// The Python client started on a scenario against the server at the port;
+// it runs while the test serves the program, and is killed at the end of
+// the scope unless it has ended.
+struct PythonPeer {
+    pid_t pid = 0;
+    int status = -1;  // its exit status once it has ended; -1 while it runs or when killed
+    std::string out;
+    PythonPeer(int port, const std::string &scenario) {
+        static int serial = 0;
+        out = std::string(testing::TempDir()) + "viclient." + std::to_string(getpid()) + "." +
+              std::to_string(++serial) + ".out";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> args = {"python3", QB_VICLIENT_PY, "--port", std::to_string(port)};
+        std::istringstream words(scenario);
+        for (std::string w; words >> w;) args.push_back(w);
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~PythonPeer() {
+        Kill();
+        unlink(out.c_str());
+    }
+    PythonPeer(const PythonPeer &) = delete;
+    PythonPeer &operator=(const PythonPeer &) = delete;
+    bool Ended() {
+        int s = 0;
+        if (pid && waitpid(pid, &s, WNOHANG) == pid) {
+            pid = 0;
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        }
+        return pid == 0;
+    }
+    void Kill() {
+        if (!pid) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+    std::string Output() const { return ReadFile(out); }
+};
+
 // The Python client, run against the server while the program serves it.
 // Returns its exit status (0 when every check of the scenario held).
 inline int RunPython(int port, const std::string &scenario, std::string *output) {
-    const std::string out = std::string(testing::TempDir()) + "viclient." + std::to_string(getpid()) + ".out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args = {"python3", QB_VICLIENT_PY, "--port", std::to_string(port)};
-    std::istringstream words(scenario);
-    for (std::string w; words >> w;) args.push_back(w);
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    const bool ended = Pump([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    *output = ReadFile(out);
-    unlink(out.c_str());
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    PythonPeer peer(port, scenario);
+    if (!Pump([&] { return peer.Ended(); }, 30000)) peer.Kill();
+    *output = peer.Output();
+    return peer.status;
 }
+
+// The program (its executable program) started on the display with a
+// preference file that turns its server on at a free loopback port, and the
+// documents given; killed at the end of the scope. makeDocs, when given,
+// makes further documents in the program's folder before it starts, and
+// returns their paths; its debug lines are printed then. With maxFiles
+// above 0 the program may have that many descriptors open at most.
+struct ServerProgram {
+    std::string dir;
+    pid_t pid = 0;
+    int port = 0;
+    ServerProgram(const std::string &program, const std::string &display, std::vector<std::string> documents,
+                  const std::function<std::vector<std::string>(const std::string &)> &makeDocs = {},
+                  int maxFiles = 0) {
+        char tmpl[] = "/tmp/qbserverXXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        mkdir((dir + "/tmp").c_str(), 0700);
+        port = FreePort();
+        std::ofstream prefs(dir + "/prefs");
+        prefs << "*tmpdir: " << dir << "/tmp\n*server.tcp.enabled: True\n*server.tcp.port: " << port
+              << "\n*server.vi.callsEnabled: True\n*server.vi.propertiesEnabled: True\n"
+                 "*server.app.propertiesEnabled: True\n";
+        if (makeDocs) prefs << "*debugging: True\n";
+        prefs.close();
+        std::vector<std::string> args = {program, "-pref", dir + "/prefs", "-display", display};
+        args.insert(args.end(), documents.begin(), documents.end());
+        if (makeDocs) {
+            const std::vector<std::string> docs = makeDocs(dir);
+            if (docs.empty()) return;
+            args.insert(args.end(), docs.begin(), docs.end());
+        }
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = dir + "/out";
+        // Only calls that are safe in the child of a process with threads
+        // run between the fork and the program's start.
+        pid = fork();
+        if (pid == 0) {
+            const rlimit files{rlim_t(maxFiles), rlim_t(maxFiles)};
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0 || close(fd) != 0 ||
+                (maxFiles > 0 && setrlimit(RLIMIT_NOFILE, &files) != 0))
+                _exit(127);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid < 0) pid = 0;
+    }
+    ~ServerProgram() {
+        if (pid) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!dir.empty()) {
+            const std::string cmd = "rm -rf '" + dir + "'";
+            EXPECT_EQ(system(cmd.c_str()), 0);
+        }
+    }
+    ServerProgram(const ServerProgram &) = delete;
+    ServerProgram &operator=(const ServerProgram &) = delete;
+    std::string Output() const { return ReadFile(dir + "/out"); }
+};
 
 // The other program as a client connection or a proxy callee's connection
 // sees it: a loopback listener on a free port that accepts one connection at

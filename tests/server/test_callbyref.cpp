@@ -586,22 +586,6 @@ TEST_F(CallByRef, ProxyCalleeServesOneCallerAtATime) {
     });
 }
 
-// The nested loop of a call from C serves events and runs execution as the
-// program's main loop does; background, when given, runs in place of the
-// loop's execution slice.
-struct ProgramLoop {
-    WMainLoopHooks before;
-    WEventProc proc = WGetEventProc(gAppWind);
-    explicit ProgramLoop(int32 (*background)(int32) = WBackground)
-        : before(WSetMainLoopHooks(WMainLoopHooks{background, WBackgroundImportant})) {
-        WSetEventProc(gAppWind, AppEventProc);
-    }
-    ~ProgramLoop() {
-        WSetEventProc(gAppWind, proc);
-        WRestoreMainLoopHooks(before);
-    }
-};
-
 // The peer's side of an abort, on a thread of its own while this program's
 // reset waits on the test's: it reads the program's messages until a
 // "Reset Down Request" comes (ten seconds at most) and answers it with the

@@ -56,6 +56,7 @@ extern char **environ;
 namespace {
 
 using namespace codedvi;
+using tcptest::ServerProgram;
 
 // AddRef.vi's connector pane: a, b in; sum out; echo out, sharing a's storage.
 constexpr const char *kAddPane =
@@ -541,59 +542,6 @@ TEST_F(RemoteApp, TheLookupRunsBesideTheProgram) {
 std::vector<std::string> gErrorDialogs;
 void RecordErrorDialog(MgErr code, ConstPStr) { gErrorDialogs.push_back(std::to_string(code)); }
 
-// The program started with a preference file that turns its server on at
-// a free loopback port; killed at the end of the scope.
-// makeDocs, when given, makes further documents in the program's folder
-// before it starts, and returns their paths; its debug lines are printed
-// then.
-struct ServerProgram {
-    std::string dir;
-    pid_t pid = 0;
-    int port = 0;
-    explicit ServerProgram(const std::string &display,
-                           const std::function<std::vector<std::string>(const std::string &)> &makeDocs = {}) {
-        char tmpl[] = "/tmp/qbremoteappXXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        mkdir((dir + "/tmp").c_str(), 0700);
-        port = tcptest::FreePort();
-        std::ofstream prefs(dir + "/prefs");
-        prefs << "*tmpdir: " << dir << "/tmp\n*server.tcp.enabled: True\n*server.tcp.port: " << port
-              << "\n*server.vi.callsEnabled: True\n*server.vi.propertiesEnabled: True\n"
-                 "*server.app.propertiesEnabled: True\n";
-        if (makeDocs) prefs << "*debugging: True\n";
-        prefs.close();
-        std::vector<std::string> args = {QB_PROGRAM, "-pref", dir + "/prefs", "-display", display,
-                                         CodedVIFile("AddRef.vi")};
-        if (makeDocs) {
-            const std::vector<std::string> docs = makeDocs(dir);
-            if (docs.empty()) return;
-            args.insert(args.end(), docs.begin(), docs.end());
-        }
-        std::vector<char *> argv;
-        for (auto &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string out = dir + "/out";
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~ServerProgram() {
-        if (pid) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!dir.empty()) {
-            const std::string cmd = "rm -rf '" + dir + "'";
-            EXPECT_EQ(system(cmd.c_str()), 0);
-        }
-    }
-    std::string Output() const { return tcptest::ReadFile(dir + "/out"); }
-};
-
 class TwoPrograms : public RemoteApp {
 protected:
     // What the other program does (its start-up, its loads and runs, with
@@ -694,26 +642,12 @@ protected:
     }
 };
 
-// The nested loop of a reset serves events and runs execution as the
-// program's main loop does.
-struct ProgramLoop {
-    WMainLoopHooks before;
-    WEventProc proc = WGetEventProc(gAppWind);
-    ProgramLoop() : before(WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant})) {
-        WSetEventProc(gAppWind, AppEventProc);
-    }
-    ~ProgramLoop() {
-        WSetEventProc(gAppWind, proc);
-        WRestoreMainLoopHooks(before);
-    }
-};
-
 // This program opens the other's AddRef.vi, reads its name remotely and
 // calls it from compiled code through the proxy callee, once and again;
 // when the other program goes, a call gets 66 and the reference is gone.
 TEST_F(TwoPrograms, RemotePropertiesAndCallsByCompiledCode) {
     Run([&] {
-        ServerProgram server(ScreenName(screen()));
+        ServerProgram server(QB_PROGRAM, ScreenName(screen()), {CodedVIFile("AddRef.vi")});
         ASSERT_NE(server.pid, 0);
         const QBAppRef app = OpenServer(server);
         ASSERT_NE(app, 0u) << server.Output();
@@ -759,7 +693,7 @@ TEST_F(TwoPrograms, RemotePropertiesAndCallsByCompiledCode) {
 // gives its reference a data space of its own here.
 TEST_F(TwoPrograms, TwoCallersAndAReentrantCallee) {
     Run([&] {
-        ServerProgram server(ScreenName(screen()));
+        ServerProgram server(QB_PROGRAM, ScreenName(screen()), {CodedVIFile("AddRef.vi")});
         ASSERT_NE(server.pid, 0);
         const QBAppRef app = OpenServer(server);
         ASSERT_NE(app, 0u) << server.Output();
@@ -799,7 +733,7 @@ TEST_F(TwoPrograms, ACallerResetWhileItsCallIsOut) {
     Run([&] {
         Serve();
         ProgramLoop loop;
-        ServerProgram server(ScreenName(screen()));
+        ServerProgram server(QB_PROGRAM, ScreenName(screen()), {CodedVIFile("AddRef.vi")});
         ASSERT_NE(server.pid, 0);
         const QBAppRef app = OpenServer(server);
         ASSERT_NE(app, 0u) << server.Output();
@@ -832,7 +766,7 @@ TEST_F(TwoPrograms, AnErrorStopOverThereStopsTheCallerHere) {
         ProgramLoop loop;
         gErrorDialogs.clear();
         ScopedValue<decltype(gEngineHooks.errDialog)> dialog(gEngineHooks.errDialog, RecordErrorDialog);
-        ServerProgram server(ScreenName(screen()));
+        ServerProgram server(QB_PROGRAM, ScreenName(screen()), {CodedVIFile("AddRef.vi")});
         ASSERT_NE(server.pid, 0);
         const QBAppRef app = OpenServer(server);
         ASSERT_NE(app, 0u) << server.Output();
@@ -873,7 +807,8 @@ TEST_F(TwoPrograms, EachIsTheOthersClient) {
         VIRef loopRef = 0;
         ASSERT_EQ(OpenCoded("Loop.vi", &loopRef), mgNoErr);
         UHandle loopVI = VIOf(loopRef);
-        ServerProgram server(ScreenName(screen()), [&](const std::string &dir) {
+        ServerProgram server(QB_PROGRAM, ScreenName(screen()), {CodedVIFile("AddRef.vi")},
+                             [&](const std::string &dir) {
             const std::string vi = dir + "/RemoteCount.vi";
             const std::vector<std::string> args = {QB_QBVI, "-o", vi,
                                                    "-e", "field port \"i32\" = " + std::to_string(myPort),

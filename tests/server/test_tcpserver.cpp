@@ -2,11 +2,14 @@
 // levels, the rules before it and of direction, unknown messages dropped in
 // chunks, a refused address, connections waiting at the first accept, an
 // open held while a modal loop nests, graceful closes, the server turned
-// off, references released at a close, the quit, a peer that never reads;
-// each case also driven by viclient.py as a live client. Requests cut short,
-// which must leave nothing behind. The server log: its switches, prefixes,
-// path changes and line format, and peer text escaped. The status text and
-// the application properties of the server.
+// off and on again at once, references released at a close, the quit, a
+// peer that never reads, one that floods beside it while others are served
+// and the main loop turns; each case also driven by viclient.py as a live
+// client. Requests cut short, which must leave nothing behind. The server
+// log: its switches, prefixes, path changes and line format, and peer text
+// escaped. The status text and the application properties of the server.
+// The program itself, started with few descriptors, accepting again once
+// its connections have gone.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,7 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -37,6 +42,7 @@
 #include "server/vimsg.h"
 #include "shell/appmenu.h"
 #include "types/datamgr.h"
+#include "windows/windupdate.h"
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
 #include "tests/server/servertest.h"
@@ -502,6 +508,33 @@ TEST_F(TCPServer, TurningTheServerOffClosesServerConnectionsOnly) {
     });
 }
 
+TEST_F(TCPServer, TheServerListensAgainRightAfterItServedConnections) {
+    Serve([&] {
+        {
+            Client a(port_), b(port_);
+            a.Hello();
+            b.Hello();
+            a.Send(NameRequest(1));
+            TSMsg reply;
+            ASSERT_TRUE(a.Read(&reply));
+            // Turned off, the server says goodbye and closes first: its ends
+            // of the connections linger on the port for a while.
+            ASSERT_EQ(TSSetServerStatus(0), mgNoErr);
+            for (Client *c : {&a, &b}) {
+                ASSERT_TRUE(c->Read(&reply));
+                EXPECT_EQ(Type(reply), kTSServerBye);
+                EXPECT_TRUE(c->Closed());
+            }
+        }
+        // On again at once, on the same port.
+        ASSERT_EQ(TSSetServerStatus(1), mgNoErr);
+        EXPECT_TRUE(TSGetServerStatus(nullptr));
+        Client c(port_);
+        EXPECT_EQ(int32(c.Hello().type), kTSServerHello);
+        Python("hello");
+    });
+}
+
 TEST_F(TCPServer, TheQuitStopsTheServer) {
     Serve([&] {
         Client c(port_);
@@ -518,23 +551,123 @@ TEST_F(TCPServer, TheQuitStopsTheServer) {
     });
 }
 
-TEST_F(TCPServer, APeerThatNeverReadsIsClosedAtItsQueueLimit) {
+// The requests of a burst, one name request each, uIDs from 0.
+TSMsg NameBurst(int n) {
+    TSMsg burst;
+    for (int i = 0; i < n; i++) {
+        const TSMsg m = NameRequest(uint32(i));
+        burst.insert(burst.end(), m.begin(), m.end());
+    }
+    return burst;
+}
+
+// The replies queued on the connection to be written.
+int QueuedReplies(const ConnInfo *c) {
+    int n = 0;
+    for (const TSWriteNode *node = c->writeQ; node; node = node->next) n++;
+    return n;
+}
+
+// The bytes that have come on the connection's socket and wait to be read.
+int UnreadBytes(uint32 cookie) {
+    ConnInfo *c = ResolveConnID(cookie);
+    int32 fd = -1;
+    int n = -1;
+    if (c && NCGetRawNetObject(c->nc, &fd) == mgNoErr) ioctl(fd, FIONREAD, &n);
+    return n;
+}
+
+// The connection that is not other's, its socket made to hold few bytes
+// waiting to be sent, so that its queue fills after a few replies; its
+// cookie.
+uint32 SmallSendBuffer(uint32 other = 0) {
+    for (ConnInfo *c : TSAllConns()) {
+        if (c->cookie == other) continue;
+        int32 fd = -1;
+        const int bytes = 4096;
+        EXPECT_EQ(NCGetRawNetObject(c->nc, &fd), mgNoErr);
+        EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes), 0);
+        return c->cookie;
+    }
+    return 0;
+}
+
+TEST_F(TCPServer, APeerThatNeverReadsIsHeldAtItsCapAndServedOnceItReads) {
+    Serve([&] {
+        // A burst of requests and no reading: the replies wait, 64 at most,
+        // and the server stops reading the peer.
+        constexpr int kRequests = 5000;
+        const TSMsg burst = NameBurst(kRequests);
+        Client c(port_, 4096);
+        c.Hello();
+        ASSERT_TRUE(Pump([] { return TSServerActive() == 1; }));
+        const uint32 cookie = SmallSendBuffer();
+        size_t off = 0;
+        int most = 0;
+        auto sendAndWatch = [&] {
+            const ssize_t n = send(c.fd, burst.data() + off, burst.size() - off, MSG_NOSIGNAL);
+            if (n > 0) off += size_t(n);
+            if (ConnInfo *conn = ResolveConnID(cookie)) most = std::max(most, QueuedReplies(conn));
+        };
+        ASSERT_TRUE(Pump([&] {
+            sendAndWatch();
+            return most == 64;
+        }, 30000)) << "replies queued: " << most;
+        // Held, not closed: nothing more is read while the peer reads nothing.
+        for (int i = 0; i < 50; i++) Pump([&] {
+            sendAndWatch();
+            return true;
+        });
+        EXPECT_EQ(most, 64);
+        EXPECT_GT(UnreadBytes(cookie), 0) << "the server read on";
+        EXPECT_EQ(TSServerActive(), 1);
+        // Once it reads, every reply comes, in order.
+        int got = 0;
+        bool ordered = true;
+        ASSERT_TRUE(Pump([&] {
+            sendAndWatch();
+            c.Drain();
+            while (c.in.size() >= 16 && c.in.size() >= size_t(16 + int32(TSReadHeader(c.in.data()).len))) {
+                const TSMsgHeader h = TSReadHeader(c.in.data());
+                ordered = ordered && int32(h.uID) == got && int32(h.type) == kTSAppPropReply && int32(h.err) == 0;
+                got++;
+                c.in.erase(c.in.begin(), c.in.begin() + 16 + int32(h.len));
+            }
+            return got == kRequests;
+        }, 60000)) << got << " replies";
+        EXPECT_TRUE(ordered);
+        EXPECT_EQ(TSServerActive(), 1);
+
+        // A peer held this way that goes is closed all the same.
+        Client gone(port_, 4096);
+        gone.Hello();
+        ASSERT_TRUE(Pump([] { return TSServerActive() == 2; }));
+        const uint32 heldCookie = SmallSendBuffer(cookie);
+        off = 0;
+        ASSERT_TRUE(Pump([&] {
+            const ssize_t n = send(gone.fd, burst.data() + off, burst.size() - off, MSG_NOSIGNAL);
+            if (n > 0) off += size_t(n);
+            ConnInfo *conn = ResolveConnID(heldCookie);
+            return conn && QueuedReplies(conn) == 64;
+        }, 30000));
+        gone.Close();
+        EXPECT_TRUE(Pump([&] { return ResolveConnID(heldCookie) == nullptr; }));
+        EXPECT_EQ(TSServerActive(), 1);
+    });
+}
+
+TEST_F(TCPServer, AWriteQueuePastItsLimitClosesTheConnection) {
     Serve([&] {
         ScopedValue<int64_t> limit(gTS.writeQueueLimit, int64_t(64) << 10);
         Client c(port_, 4096);
         c.Hello();
-        // Requests and no reading: the replies pile up.
-        TSMsg burst;
-        for (int i = 0; i < 100000; i++) {
-            const TSMsg m = NameRequest(uint32(i));
-            burst.insert(burst.end(), m.begin(), m.end());
-        }
-        size_t off = 0;
-        ASSERT_TRUE(Pump([&] {
-            const ssize_t n = send(c.fd, burst.data() + off, burst.size() - off, MSG_NOSIGNAL);
-            if (n > 0) off += size_t(n);
-            return off == burst.size() || TSServerActive() == 0;
-        }, 30000));
+        ASSERT_TRUE(Pump([] { return TSServerActive() == 1; }));
+        // More than the limit, and more than the sockets hold: a reply that
+        // a call or a method sends once the server has stopped reading.
+        std::vector<uint8> big(4 << 20, 0x5A);
+        EXPECT_EQ(TSQueueMsg(TSAllConns().at(0), TSMakeMsg(0, kTSAppPropReply, 1, big.data(), int32(big.size())),
+                             nullptr),
+                  mgErrMemFull);
         EXPECT_TRUE(Pump([] { return TSServerActive() == 0; }));
         const std::string log = ReadFile(log_);
         EXPECT_NE(log.find("over its limit"), std::string::npos);
@@ -584,6 +717,67 @@ TEST_F(TCPServer, MalformedRequestsLeaveNoHandlesBehind) {
         EXPECT_EQ(MemLiveHandlesOfBothZones(), before);
         EXPECT_EQ(TSServerActive(), 1) << "the connection stays";
     }, "");
+}
+
+// ---- Sharing the server ----
+
+int gDraws = 0;
+int32 CountDraws(WEvent *event, intptr_t) {
+    if (event->what != weWindDraw) return 0;
+    gDraws++;
+    return 1;
+}
+
+// One peer sends requests without pause, another never reads its replies:
+// a third is answered within a second, an open included (it waits in the
+// event queue behind the flooder's methods), every pass of the program's
+// main loop ends within a second and a window is redrawn within a second.
+TEST_F(TCPServer, AFloodingPeerAndOneThatNeverReadsLeaveTheOthersServed) {
+    Serve([&] {
+        ProgramLoop loop;
+        double longest = 0;
+        ScopedValue<std::function<void()>> pass(gPumpPass, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            gWQuitFlag = 0;
+            WMainLoop(0);
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+        });
+        Rect rect{60, 60, 160, 260};
+        WindHandle w = WCreate(kWStyleDocWindow, "Flood"_ps, CountDraws, &rect, 0, 1, 0);
+        ASSERT_NE(w, nullptr);
+        AtScopeEnd destroy([&] { WDestroy(w); });
+        ASSERT_TRUE(Pump([] { return gDraws > 0; })) << "the window's first drawing";
+
+        PythonPeer flood(port_, "flood 20"), stall(port_, "stall 20");
+        ASSERT_TRUE(Pump([&] {
+            return flood.Output().find("flooding") != std::string::npos &&
+                   stall.Output().find("stalled") != std::string::npos;
+        }, 30000)) << flood.Output() << stall.Output();
+        Client c(port_);
+        c.Hello();
+        for (uint32 i = 0; i < 20; i++) {
+            const int draws = gDraws;
+            WInvalRect(w, nullptr);
+            c.Send(NameRequest(i));
+            TSMsg reply;
+            ASSERT_TRUE(c.Read(&reply, 1000)) << "request " << i;
+            EXPECT_EQ(int32(TSReadHeader(reply.data()).uID), int32(i));
+            EXPECT_TRUE(Pump([&] { return gDraws > draws; }, 1000)) << "the window's update " << i;
+        }
+        c.Send(OpenPathRequest(99, VIFile("Std.vi")));
+        TSMsg reply;
+        ASSERT_TRUE(c.Read(&reply, 1000)) << "the open";
+        EXPECT_EQ(Type(reply), kTSGetVIRefReply);
+        EXPECT_EQ(Err(reply), 0);
+        EXPECT_LT(longest, 1000.0) << "the longest pass of the main loop, in ms";
+        EXPECT_FALSE(flood.Ended()) << flood.Output();
+        EXPECT_EQ(TSServerActive(), 3) << "the flooder and the one that never reads keep their connections";
+        // They go, and so do their connections.
+        flood.Kill();
+        stall.Kill();
+        EXPECT_TRUE(Pump([] { return TSServerActive() == 1; }));
+    });
 }
 
 // ---- The log ----
@@ -763,6 +957,92 @@ TEST_F(TCPServer, StatusTextsAndProperties) {
         EXPECT_FALSE(TSGetServerStatus(text));
         EXPECT_EQ(std::string(reinterpret_cast<char *>(text + 1), text[0]), "TCP Server inactive");
     }, Prefs());
+}
+
+// ---- The program itself ----
+
+// A connection to the port started without waiting; -1 when no socket is
+// left.
+int StartConnect(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    return fd;
+}
+
+// Whether the connection, once made, is greeted within ms of its hello.
+bool GreetedWithin(int fd, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto left = [&] {
+        return int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now()).count()));
+    };
+    pollfd p{fd, POLLOUT, 0};
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (poll(&p, 1, left()) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
+    const TSMsg hello = TSMakeMsg(0, kTSClientHello, kTSProtocolLevel, nullptr, 0);
+    if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size())) return false;
+    uint8 reply[16];
+    size_t got = 0;
+    while (got < sizeof reply) {
+        p = pollfd{fd, POLLIN, 0};
+        if (poll(&p, 1, left()) != 1) return false;
+        const ssize_t n = recv(fd, reply + got, sizeof reply - got, 0);
+        if (n <= 0) return false;
+        got += size_t(n);
+    }
+    const TSMsgHeader h = TSReadHeader(reply);
+    return int32(h.type) == kTSServerHello && int32(h.err) == 0;
+}
+
+class TCPServerProgram : public XDisplayTest {};
+
+// The program runs with 64 descriptors at most; idle connections take the
+// last of them, further ones wait in the listener's queue until it is full.
+// Once all have gone the program accepts again.
+TEST_F(TCPServerProgram, TheListenerAcceptsAgainOnceDescriptorsAreFree) {
+    ServerProgram program(QB_PROGRAM, ScreenName(screen()), {VIFile("Std.vi")}, {}, 64);
+    ASSERT_NE(program.pid, 0);
+    ASSERT_TRUE(PumpUntil([&] { return program.Output().find("AppInitialized: done") != std::string::npos; },
+                          [] { poll(nullptr, 0, 20); }, 90000))
+        << program.Output();
+    std::vector<int> peers;
+    AtScopeEnd closePeers([&] {
+        for (int fd : peers) close(fd);
+    });
+    int greeted = 0;
+    for (bool more = true; more && greeted < 100;) {
+        const int fd = StartConnect(program.port);
+        ASSERT_GE(fd, 0);
+        peers.push_back(fd);
+        more = GreetedWithin(fd, 2000);
+        if (more) greeted++;
+    }
+    ASSERT_LT(greeted, 100) << "the program never ran out of descriptors";
+    ASSERT_GT(greeted, 0) << program.Output();
+    // More, until the listener's queue takes no more.
+    for (int i = 0; i < 10; i++) peers.push_back(StartConnect(program.port));
+    // All go while the program is stopped, so that it meets their ends at once.
+    ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+    for (int fd : peers) close(fd);
+    peers.clear();
+    ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+    // A new client is greeted: it tries until the program takes it.
+    bool taken = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        const int fd = StartConnect(program.port);
+        ASSERT_GE(fd, 0);
+        taken = GreetedWithin(fd, 1000);
+        close(fd);
+    }
+    EXPECT_TRUE(taken) << "after " << greeted << " connections\n" << program.Output();
 }
 
 }  // namespace

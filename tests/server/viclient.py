@@ -44,8 +44,24 @@ output). Scenarios:
     import NAME FILE
                 imports the VI-strings file FILE (an absolute path) into
                 NAME ("Import VI Strings"), once the program has opened it
+    flood SECONDS
+                for that long sends requests without pause (seven name
+                requests to one method request), reading and dropping the
+                replies; prints "flooding" once it has started
+    stall SECONDS
+                sends requests until the server stops taking them and never
+                reads the replies; prints "stalled" then, and keeps the
+                connection for that long
+    load CLIENTS COUNT [BOUND_MS]
+                while one connection floods and one stalls, CLIENTS others
+                each read the application's name COUNT times, one request
+                after another: every answer must come, and 99 in 100 of
+                them within BOUND_MS (100) of their request; prints the
+                times
 """
 import os
+import select
+import selectors
 import socket
 import struct
 import sys
@@ -69,8 +85,15 @@ def check(ok, what):
 
 
 class Conn:
-    def __init__(self, host, port):
-        self.s = socket.create_connection((host, port), timeout=TIMEOUT)
+    def __init__(self, host, port, rcvbuf=0):
+        if rcvbuf:
+            # Set before the connect, so that the window the server sees is small.
+            self.s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            self.s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
+            self.s.settimeout(TIMEOUT)
+            self.s.connect((host, port))
+        else:
+            self.s = socket.create_connection((host, port), timeout=TIMEOUT)
         self.buf = b""
         self.uid = 100
 
@@ -80,12 +103,9 @@ class Conn:
     def read(self):
         """The next message (err, type, uid, data), or None at the end."""
         while True:
-            if len(self.buf) >= 16:
-                err, mtype, uid, n = struct.unpack(">iiIi", self.buf[:16])
-                if len(self.buf) >= 16 + n:
-                    data = self.buf[16:16 + n]
-                    self.buf = self.buf[16 + n:]
-                    return err, mtype, uid, data
+            m = self.take()
+            if m is not None:
+                return m
             try:
                 chunk = self.s.recv(65536)
             except ConnectionResetError:
@@ -112,10 +132,19 @@ class Conn:
         self.uid += 1
         return self.uid
 
+    def take(self):
+        """The next whole message already received, or None."""
+        if len(self.buf) >= 16:
+            err, mtype, uid, n = struct.unpack(">iiIi", self.buf[:16])
+            if len(self.buf) >= 16 + n:
+                data = self.buf[16:16 + n]
+                self.buf = self.buf[16 + n:]
+                return err, mtype, uid, data
+        return None
+
     def app_name(self):
         uid = self.next_uid()
-        err, mtype, ruid, data = self.request(
-            vimsg.vector(vimsg.APP_PROP_REQ, uid, [(1, 0, (vimsg.TD_STRING, None))]))
+        err, mtype, ruid, data = self.request(name_request(uid))
         check(err == 0 and mtype == vimsg.APP_PROP_REPLY and ruid == uid, "property reply %r" % ((err, mtype, ruid),))
         body = vimsg.decode(vimsg.message(0, mtype, ruid, data))[3]
         return body[1][0][2][1]
@@ -134,6 +163,166 @@ class Conn:
             vimsg.vector(vimsg.VI_METH_REQ, uid, entries, viref=viref, selector=selector))
         check(mtype == vimsg.VI_METH_REPLY and ruid == uid, "method reply %r" % ((err, mtype, ruid),))
         return err, data
+
+
+def name_request(uid):
+    """"Application:Name" asked for: answered in the server's network
+    completions."""
+    return vimsg.vector(vimsg.APP_PROP_REQ, uid, [(1, 0, (vimsg.TD_STRING, None))])
+
+
+def no_method_request(uid):
+    """An application method of a selector that names none: answered, with
+    its error, from the program's event queue, where every method waits for
+    the root loop."""
+    return vimsg.vector(vimsg.APP_METH_REQ, uid, [], selector=1)
+
+
+class Flooder:
+    """A greeted connection that sends requests without pause, seven name
+    requests to one method request, and reads and drops whatever comes back."""
+
+    def __init__(self, host, port):
+        c = Conn(host, port)
+        check(c.hello()[0] == 0, "the flooder's hello")
+        self.s = c.s
+        self.s.setblocking(False)
+        self.batch = memoryview(b"".join(no_method_request(i) if i % 8 == 7 else name_request(i) for i in range(4000)))
+        self.off = 0
+        self.sent = 0
+        self.received = 0
+
+    def pump(self):
+        """Sends what the socket takes and drops what has come."""
+        try:
+            while True:
+                n = self.s.send(self.batch[self.off:])
+                self.sent += n
+                self.off = (self.off + n) % len(self.batch)
+        except BlockingIOError:
+            pass
+        try:
+            while True:
+                chunk = self.s.recv(1 << 20)
+                check(chunk, "the server closed the flooder's connection")
+                self.received += len(chunk)
+        except BlockingIOError:
+            pass
+
+
+class Staller:
+    """A greeted connection with a small receive buffer that sends name
+    requests until the server stops taking them (or up to limit of them) and
+    never reads a reply."""
+
+    def __init__(self, host, port, limit=20000):
+        c = Conn(host, port, rcvbuf=4096)
+        check(c.hello()[0] == 0, "the staller's hello")
+        self.s = c.s
+        self.s.setblocking(False)
+        self.requests = memoryview(b"".join(name_request(i) for i in range(limit)))
+        self.sent = 0
+
+    def fill(self):
+        """Sends until nothing more has gone for 0.3 s; the requests sent."""
+        while self.sent < len(self.requests):
+            try:
+                self.sent += self.s.send(self.requests[self.sent:])
+            except BlockingIOError:
+                if not select.select([], [self.s], [], 0.3)[1]:
+                    break
+        return self.sent // len(name_request(0))
+
+
+def scenario_flood(host, port, args):
+    end = time.time() + float(args[0])
+    f = Flooder(host, port)
+    f.pump()
+    print("flooding", flush=True)
+    sel = selectors.DefaultSelector()
+    sel.register(f.s, selectors.EVENT_READ | selectors.EVENT_WRITE)
+    while time.time() < end:
+        sel.select(0.1)
+        f.pump()
+    print("flooded: %d bytes sent, %d received" % (f.sent, f.received))
+
+
+def scenario_stall(host, port, args):
+    end = time.time() + float(args[0])
+    st = Staller(host, port)
+    print("stalled after %d requests" % st.fill(), flush=True)
+    time.sleep(max(0.0, end - time.time()))
+
+
+class Reader:
+    """A client that asks for the application's name count times, each
+    request sent once the answer to the one before has come."""
+
+    def __init__(self, host, port, count):
+        self.c = Conn(host, port)
+        check(self.c.hello()[0] == 0, "a reader's hello")
+        self.c.s.setblocking(False)
+        self.left = count
+        self.times = []
+        self.uid = 0
+        self.asked = 0.0
+
+    def ask(self):
+        self.uid += 1
+        self.asked = time.perf_counter()
+        self.c.s.sendall(name_request(self.uid))
+
+    def readable(self):
+        """Takes what has come; false once every answer has."""
+        try:
+            chunk = self.c.s.recv(65536)
+        except BlockingIOError:
+            return True
+        check(chunk, "the server closed a reader's connection")
+        self.c.buf += chunk
+        while True:
+            m = self.c.take()
+            if m is None:
+                return True
+            err, mtype, uid, _data = m
+            check((err, mtype, uid) == (0, vimsg.APP_PROP_REPLY, self.uid), "a reader's answer %r" % ((err, mtype, uid),))
+            self.times.append(time.perf_counter() - self.asked)
+            self.left -= 1
+            if self.left == 0:
+                return False
+            self.ask()
+
+
+def scenario_load(host, port, args):
+    clients, count = int(args[0]), int(args[1])
+    bound = float(args[2]) / 1000 if len(args) > 2 else 0.1
+    f = Flooder(host, port)
+    st = Staller(host, port)
+    stalled = st.fill()
+    readers = [Reader(host, port, count) for _ in range(clients)]
+    sel = selectors.DefaultSelector()
+    sel.register(f.s, selectors.EVENT_READ | selectors.EVENT_WRITE, f)
+    for r in readers:
+        sel.register(r.c.s, selectors.EVENT_READ, r)
+        r.ask()
+    waiting = set(readers)
+    while waiting:
+        for key, _mask in sel.select(0.1):
+            r = key.data
+            if r is f:
+                f.pump()
+            elif r in waiting and not r.readable():
+                waiting.discard(r)
+                sel.unregister(r.c.s)
+        now = time.perf_counter()
+        for r in waiting:
+            check(now - r.asked < TIMEOUT, "no answer within %g s" % TIMEOUT)
+    times = sorted(t for r in readers for t in r.times)
+    p50, p99 = times[len(times) // 2], times[(len(times) * 99 + 99) // 100 - 1]
+    print("load: %d readers x %d reads: p50 %.2f ms, p99 %.2f ms, max %.2f ms; the staller's %d requests; "
+          "the flooder sent %d bytes, read %d" % (clients, count, p50 * 1000, p99 * 1000, times[-1] * 1000,
+                                                stalled, f.sent, f.received))
+    check(p99 <= bound, "p99 of %.2f ms over %g ms" % (p99 * 1000, bound * 1000))
 
 
 def scenario_hello(host, port, _args):
@@ -481,6 +670,9 @@ SCENARIOS = {
     "closepanel": scenario_closepanel,
     "print": scenario_print,
     "import": scenario_import,
+    "flood": scenario_flood,
+    "stall": scenario_stall,
+    "load": scenario_load,
 }
 
 
