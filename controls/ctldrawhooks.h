@@ -1,8 +1,8 @@
-// What the drawing of controls asks of subsystems that are not built yet:
+// What the drawing of controls asks of other managers:
 // blinking, slide thumbs, units, colour ramps, the colour
 // menu's symbol, label re-fitting, scales and range checking. Each member
 // has a default that answers as that subsystem does when it has nothing to
-// do; the subsystem registers its own when it is built, and tests script
+// do; those managers register their own at start-up, and tests script
 // answers through CtlDrawSetHooks.
 #pragma once
 

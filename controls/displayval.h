@@ -37,8 +37,9 @@ constexpr uint32 kStatusRangeShown = 0x2000;      // the range display is up to 
 // The colour that stands for "transparent" in a colour box's value.
 constexpr uint32 kTransparentColor = 0x1000000;
 
-// What the value display asks of subsystems that are not built yet, with
-// defaults that answer as those do when they have nothing to do:
+// What the value display asks of other managers, which register their
+// own at start-up, with defaults that answer as those do when they have
+// nothing to do:
 //   objectBlinking(heap, object): 1 when the object blinks now. Default 0.
 //   invalVIBounds(vi): recomputes the panel's document bounds. Default:
 //     nothing.

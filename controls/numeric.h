@@ -42,8 +42,8 @@ enum : int32 {
     kHotKeyMkOffset = 24,      // the two F-key groups with Mk: 31..54
 };
 
-// What numerics ask of subsystems not built yet, with the defaults that
-// hold until those register theirs:
+// What numerics ask of other managers, with the defaults that hold
+// until those register theirs at start-up:
 //   incDecArgs(heap, numeric, rec, useText): prepares the step of rec's
 //     increment view (the value, its range and step; with useText the
 //     text's cursor decides the digit). Returns 1 when it could, 0 when not

@@ -14,7 +14,7 @@
 #include "platform/objheap.h"
 #include "platform/qbpath.h"
 
-// What a path control asks of the drag descriptors, not built yet:
+// What a path control asks of the drag descriptors:
 //   canBeSocket(drag, heap, object): 1 when the drag's item may be dropped
 //     on the object. Default: 0.
 //   makePath(drag, out): the drag's item as a new path at *out. Returns

@@ -14,8 +14,8 @@
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
-// What these methods ask of code not built yet, with the defaults that
-// hold until it registers its own:
+// What these methods ask of other managers, with the defaults that
+// hold until those register their own at start-up:
 //   dropObjects(heap, root, rec): the panel root's drop of dragged objects
 //     (action 12 without an accepting object). Default: 0, nothing dropped.
 //   copySelection(heap, subCode), pasteSelection(heap): the clipboard

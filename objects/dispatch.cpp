@@ -199,7 +199,7 @@ constexpr DPProc<S> NoOpFill = &Fillers<DPProc<S>>::NoOp;
 // ---- The methods of this layer ----
 
 // The method this layer gives the class in slot S; null when it has none
-// (another layer's, or one not built yet).
+// (another layer's).
 template <int32 S>
 constexpr DPProc<S> OwnMethod(DpID id) {
     if constexpr (S == kSlotStandardize)

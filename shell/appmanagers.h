@@ -6,8 +6,8 @@
 // succeeds as the manager would with nothing to do (the last three answer
 // that they are not supported); each manager registers its own routines
 // over these (the VI server its access lists and automation, GPIB its
-// shut-down step, the alerts their one-button alert), and those not built
-// yet answer with the defaults. The defaults of the alert and the VI
+// shut-down step, the alerts their one-button alert); a program without a
+// manager linked in gets the defaults. The defaults of the alert and the VI
 // question answer as an unattended run would: the message goes to standard
 // error, the question is cancelled. User-interface thread only.
 #pragma once

@@ -210,7 +210,7 @@ void HelpCommand(int32 menu, int32 item, int32 command) {
 
 }  // namespace
 
-// ---- Defaults of the shell's parts not built yet ----
+// ---- Defaults of the shell's menu services ----
 
 namespace appmenudefaults {
 

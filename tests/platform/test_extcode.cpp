@@ -145,8 +145,7 @@ TEST(SparcSymTab, IsSortedUniqueAndEachEntryIsItsRoutine) {
         EXPECT_EQ(e->address, dlsym(RTLD_DEFAULT, SymbolOf(e->name).c_str())) << e->name;
     }
     EXPECT_GT(count, 100);
-    // The system's own, the C library's and the math library's; routines of
-    // the list that are not built yet are absent.
+    // The system's own, the C library's and the math library's.
     for (const char *name : {"DSNewHandle", "AZDisposeHandle", "DBPrintf", "strlen", "sin", "environ"})
         EXPECT_NE(LookupSparcSymTab(name), uintptr_t(-1)) << name;
     EXPECT_EQ(LookupSparcSymTab(".div"), uintptr_t(-1));
