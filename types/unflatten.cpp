@@ -510,7 +510,10 @@ MgErr Reader::RowElements(const FlatPlan &plan, const PlanNode &node, ConstTDPtr
         for (; in && s != end; s++) {
             if (s->kind == RowStepKind::run) {
                 if (left - pos < s->flat) break;
-                MoveRowFields<false>(s + 1, s + 1 + s->bytes, dst, in + pos);
+                if (s->shuffle >= 0 && left - pos >= 16)
+                    ShuffleRowRunIn(plan.shuffles[size_t(s->shuffle)], dst, in + pos);
+                else
+                    MoveRowFields<false>(s + 1, s + 1 + s->bytes, dst, in + pos);
                 pos += s->flat;
                 s += s->bytes;
                 continue;
