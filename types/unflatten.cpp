@@ -528,7 +528,9 @@ MgErr Reader::RowElements(const FlatPlan &plan, const PlanNode &node, ConstTDPtr
             if (!str) {
                 str = DSNewHClr(4 + n);
                 if (str) StoreHandleSlot(slot, str);
-            } else if (DSSetHSzClr(str, 4 + n)) {
+            } else if (DSGetHandleSize(str) != 4 + n && DSSetHSzClr(str, 4 + n)) {
+                // A string read again into the same storage mostly keeps its
+                // length: its handle is resized only when it must be.
                 str = nullptr;
             }
             if (!str) {
