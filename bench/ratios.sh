@@ -8,7 +8,9 @@
 # interleaved repetitions. Arguments select benchmark programs by name
 # (default: every bench_* program); QB_BENCH_REPS sets the repetitions.
 # Programs that include the X door or the window layer's start-up, or say
-# that they need an X server, run under tests/withx.sh. The launch benchmark's
+# that they need an X server, run under tests/withx.sh; so do those that
+# include a benchmark header (bench/*.h) which includes the X door or says
+# so. The launch benchmark's
 # reference is Tk's wish, installed here (package tk) when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,11 +27,24 @@ programs=("$@")
 if ((${#programs[@]} == 0)); then
   for p in build/bench/bench/bench_*; do [[ -x $p ]] && programs+=("$(basename "$p")"); done
 fi
+# Whether the benchmark program's source says that it needs an X server:
+# by its own includes or marker line, or through a benchmark header of its
+# own that includes the X door or carries the marker (the window layer's
+# start-up alone does not count there: bench/benchstart.h includes it for
+# programs that start only the platform).
+needs_x() {
+  local src=bench/$1.cpp header
+  grep -qE '^(#include "(graphics/xdoor|graphics/xerror|windows/wstartup)\.h"|// Needs an X server\.)' "$src" 2>/dev/null &&
+    return 0
+  for header in $(sed -nE 's|^#include "(bench/[a-z_]+\.h)".*|\1|p' "$src" 2>/dev/null); do
+    grep -qE '^(#include "(graphics/xdoor|graphics/xerror)\.h"|// Needs an X server\.)' "$header" 2>/dev/null && return 0
+  done
+  return 1
+}
 for p in "${programs[@]}"; do
   # A benchmark that talks to the X server runs under a private one.
   withx=()
-  grep -qE '^(#include "(graphics/xdoor|graphics/xerror|windows/wstartup)\.h"|// Needs an X server\.)' "bench/$p.cpp" 2>/dev/null &&
-    withx=(tests/withx.sh)
+  needs_x "$p" && withx=(tests/withx.sh)
   "${withx[@]}" build/bench/bench/"$p" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null
 done | awk -F, '

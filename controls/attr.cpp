@@ -6,8 +6,13 @@
 
 #include <atomic>
 
+#include "controls/boolmouse.h"
 #include "controls/displayval.h"
 #include "controls/listbox.h"
+#include "controls/numeric.h"
+#include "controls/ringmouse.h"
+#include "controls/slidemouse.h"
+#include "controls/structmouse.h"
 #include "controls/table.h"
 #include "exec/execloop.h"
 #include "exec/panelrecords.h"
@@ -127,6 +132,55 @@ const DPMethodEntry kAttrMethods[] = {
     DPEntry<kSlotAttribute>(kClassListbox, StdListboxOAttributeMethod),
 };
 
+// ---- Reads straight from the control ----
+//
+// The common properties but the caption read the control's own record
+// alone: they need neither the port nor the path, change nothing and
+// answer 0. For a control of the panel's top level whose classes route the
+// action as the program registers them (the panel root and the controller
+// pass a read answered 0 down and back untouched, and so do the Doit
+// methods of the classes below), the access is that handler's read, and
+// it is made at once.
+
+constexpr int32 kAttrCaptionIndex = 10;
+
+struct DirectClass {
+    DpID id;
+    DPProc<kSlotDoit> doit;
+    DPProc<kSlotAttribute> attribute;
+};
+const DirectClass kDirectClasses[] = {
+    {kClassNumeric, StdNumODoitMethod, StdNumOAttributeMethod},
+    {kClassRing, StdRingODoitMethod, StdRingOAttributeMethod},
+    {kClassColorBox, StdColorNumODoitMethod, StdColorNumOAttributeMethod},
+    {kClassSlide, StdSlideODoitMethod, StdSlideOAttributeMethod},
+    {kClassKnob, StdSlideODoitMethod, StdKnobOAttributeMethod},
+    {kClassColorRamp, StdRampODoitMethod, StdRampOAttributeMethod},
+    {kClassBoolean, StdBoolODoitMethod, StdBoolOAttributeMethod},
+    {kClassString, StdStringODoitMethod, StdStringOAttributeMethod},
+    {kClassPicture, DDOODoitMethod, StdPictOAttributeMethod},
+};
+
+template <int32 S>
+bool Registered(DpID id, DPProc<S> method) {
+    const DefProcRec *d = DPDescriptor(id);
+    return S <= d->highestMethod && DPSlotOf<S>(d->slots) == method;
+}
+
+// Whether a read of the common property index of object is the common
+// handler's read, to be made without the route.
+bool ReadsStraight(ObjHeap heap, int32 root, int32 object, int32 index) {
+    const DpID id = ObjDpID(heap, object);
+    const DirectClass *c = nullptr;
+    for (const DirectClass &k : kDirectClasses)
+        if (k.id == id) c = &k;
+    if (!c || index < 0 || index >= AttrClusterCount(kAttrCommon) || index == kAttrCaptionIndex) return false;
+    if (!Registered<kSlotDoit>(id, c->doit) || !Registered<kSlotAttribute>(id, c->attribute)) return false;
+    const int32 dco = TopLevelController(heap, root, object);
+    return dco && Registered<kSlotDoit>(ObjDpID(heap, dco), FPDCOODoitMethod) &&
+           Registered<kSlotDoit>(ObjDpID(heap, root), SupCODoitMethod);
+}
+
 // Whether object can be an object of the heap: inside its area, past the
 // heap's header, of a class the registry knows. The offset comes from
 // compiled code.
@@ -222,9 +276,24 @@ extern "C" int32 AffectsTextObj(ObjHeap heap, const PathSeg *path) {
 extern "C" int32 DoDDOAttrCall(ObjHeap heap, int32 object, UHandle typeMap, int32 typeOffset, int32 read,
                                int32 last, int32 index, void *data, MgErr *err) {
     if (err) *err = mgNoErr;
-    if (!heap || !*heap || !IsPanelHeap(heap) || !PanelRoot(heap) || !PlausibleObject(heap, object)) return 0;
+    if (!heap || !*heap || !IsPanelHeap(heap)) return 0;
+    const int32 root = PanelRoot(heap);
+    if (!root || !PlausibleObject(heap, object)) return 0;
     PathScope scope;
     if (!scope.ok()) return 0;
+    // The path of a top-level control takes three segments and its end.
+    if (read && PathSegRoom(scope.seg()) >= 4 && ReadsStraight(heap, root, object, index)) {
+        AttrParams params;
+        params.typeMap = typeMap;
+        params.typeOffset = typeOffset;
+        params.read = 1;
+        params.index = index;
+        params.data = data;
+        HandleDDOClassAttr(heap, object, &params);
+        if (params.err && err) *err = MgErr(params.err);
+        if (last) gAttrBreakOut = 0;
+        return 0;
+    }
     int32 hidden = 0, greyed = 0;
     if (!MakePathToDDO(heap, object, scope.seg(), &hidden, &greyed)) return 0;
 
@@ -255,7 +324,6 @@ extern "C" int32 DoDDOAttrCall(ObjHeap heap, int32 object, UHandle typeMap, int3
     WPortSave port{};
     WClipSave clip{};
     bool clipped = false;
-    const int32 root = PanelRoot(heap);
     if (window) {
         WSetup(window, &port);
         if (ObjAt(heap, root)->flags & kFPRootClipNarrowed) {

@@ -75,7 +75,10 @@ extern int32 gAttrBreakOut;
 // property index, the node's descriptor handle and the offset in it of the
 // value's descriptor, the value at data. The access runs as a transaction
 // with action 27 down the object's path, with the panel's window as the
-// port (the closed window for a panel without one).
+// port (the closed window for a panel without one); a read of a common
+// property other than the caption, of a control of the panel's top level
+// whose classes route the action as the program registers them, gives the
+// same answer straight from the control, without the path or the port.
 // Returns: the reply bits of the access (0 for a null heap or an object that
 // cannot be addressed; 0x10 when memory ran out, 0x80 when its bounds
 // changed, 0x20000 when it was invalidated).

@@ -254,9 +254,31 @@ bool PairValues(AttrParams *p, int32 selector, AttrValue e[2]) {
     return AttrElements(p, v, 2, e);
 }
 
+bool Int32Code(int32 code) { return code == tdInt32 || code == tdUInt32; }
+
+// Whether the pair is a cluster whose first two elements are 32-bit
+// integers, whose data then lies at offsets 0 and 4, and the internal type
+// code is one too: every conversion between them keeps the low 32 bits.
+bool Int32Pair(const AttrParams *p, int32 selector, int32 code) {
+    if (selector != kAttrPair || !Int32Code(code)) return false;
+    ConstTDPtr td = AttrValueOf(p).TD();
+    if (TDTypeCode(td) != tdCluster || TDReadI16(td, 4) < 2) return false;
+    ConstTDPtr first = NthTDPtr(td, 0);
+    return Int32Code(TDTypeCode(first)) && Int32Code(TDTypeCode(NextTDPtr(first)));
+}
+
 }  // namespace
 
 bool AttrGetPair(AttrParams *p, int32 selector, int32 code, int64_t out[2], bool has[2]) {
+    if (Int32Pair(p, selector, code)) {
+        const uint8 *data = static_cast<const uint8 *>(p->data);
+        for (int32 k = 0; k < 2; k++) {
+            const uint32 bits = LoadNum<uint32>(data + 4 * k);
+            out[k] = code == tdInt32 ? int64_t(int32(bits)) : int64_t(bits);
+            has[k] = true;
+        }
+        return true;
+    }
     has[0] = has[1] = false;
     AttrValue e[2];
     if (!PairValues(p, selector, e)) return false;
@@ -271,6 +293,11 @@ bool AttrGetPair(AttrParams *p, int32 selector, int32 code, int64_t out[2], bool
 }
 
 bool AttrPutPair(AttrParams *p, int32 selector, int32 code, const int64_t in[2]) {
+    if (Int32Pair(p, selector, code)) {
+        uint8 *data = static_cast<uint8 *>(p->data);
+        for (int32 k = 0; k < 2; k++) StoreNum<uint32>(data + 4 * k, uint32(in[k]));
+        return true;
+    }
     AttrValue e[2];
     if (!PairValues(p, selector, e)) return false;
     for (int32 k = 0; k < 2; k++) {

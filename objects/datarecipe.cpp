@@ -5,7 +5,10 @@
 // transactInfo hook.
 #include "objects/datarecipe.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "exec/panelrecords.h"
 #include "exec/virecbits.h"
@@ -38,7 +41,14 @@ static const char kDBSource[] = "datarecipe";
 
 struct ListRef {
     int32 key;
-    UHandle list;              // AZ handle of DataRecipeStep
+    UHandle list;              // AZ handle of DataRecipeStep, room for more while open
+    int32 steps;               // the steps recorded in it
+};
+
+// A key's lists: the table index of the last one and how many there are.
+struct KeyLists {
+    int32 last = 0;
+    int32 count = 0;
 };
 
 struct Run {
@@ -46,15 +56,31 @@ struct Run {
     MgErr err = mgNoErr;
     UHandle table = nullptr;   // AZ handle of ListRef
     int32 count = 0;
+    int32 tableRoom = 0;       // the ListRefs the table has room for
     UHandle open = nullptr;
     int32 openSteps = 0;
+    int32 openRoom = 0;        // the steps the open list has room for
     UHandle pending = nullptr;
+    // A panel's run records a list for each of hundreds of objects, and
+    // every call step looks up the list of its key.
+    std::unordered_map<int32, KeyLists> keys;
 };
 Run gRun;
 
 ListRef *Lists() { return gRun.table ? reinterpret_cast<ListRef *>(*gRun.table) : nullptr; }
 
 void OnUIThread() { QB_ASSERT(IsStartUpThread()); }
+
+// Makes the AZ handle h hold room for n records of size bytes, growing it by
+// half again (at least 8 records) when it must grow, so that records added
+// one at a time cost no resize each. Returns false when memory ran out.
+bool MakeRoom(UHandle h, int32 *room, int32 n, int32 size) {
+    if (n <= *room) return true;
+    const int64 grown = std::max<int64>(int64(n) + n / 2, 8);
+    if (grown * size > INT32_MAX || AZSetHandleSize(h, int32(grown * size)) != mgNoErr) return false;
+    *room = int32(grown);
+    return true;
+}
 
 // ---- Recording ----
 
@@ -64,32 +90,36 @@ void AppendStep(const DataRecipeStep &step) {
         DBAssert(kDBSource, __LINE__, "a recipe step without an open list");
         return;
     }
-    const int32 size = int32(sizeof(DataRecipeStep)) * (gRun.openSteps + 1);
-    if (AZSetHandleSize(gRun.open, size) != mgNoErr) {
+    if (!MakeRoom(gRun.open, &gRun.openRoom, gRun.openSteps + 1, int32(sizeof step))) {
         gRun.err = mgErrMemFull;
         return;
     }
-    std::memcpy(*gRun.open + size - int32(sizeof step), &step, sizeof step);
+    std::memcpy(*gRun.open + int32(sizeof step) * gRun.openSteps, &step, sizeof step);
     gRun.openSteps++;
+    Lists()[gRun.count - 1].steps = gRun.openSteps;
 }
 
 // The list handle of the last list of key; null (after an internal check)
 // when there is none.
 UHandle ListOfKey(int32 key) {
-    UHandle found = nullptr;
-    for (int32 i = 0; i < gRun.count; i++) {
-        if (Lists()[i].key != key) continue;
-        if (found) DBPrintf("Multiple procs for ddo 0x%x", key);
-        found = Lists()[i].list;
+    const auto at = gRun.keys.find(key);
+    if (at == gRun.keys.end()) {
+        DBAssert(kDBSource, __LINE__, "a recipe calls a key without a list");
+        return nullptr;
     }
-    if (!found) DBAssert(kDBSource, __LINE__, "a recipe calls a key without a list");
-    return found;
+    for (int32 i = 1; i < at->second.count; i++) DBPrintf("Multiple procs for ddo 0x%x", key);
+    return Lists()[at->second.last].list;
 }
 
 void CloseList() {
     const UHandle closed = gRun.open;
+    // The list keeps its steps and no more.
+    if (closed && gRun.openRoom > gRun.openSteps &&
+        AZSetHandleSize(closed, int32(sizeof(DataRecipeStep)) * gRun.openSteps) != mgNoErr)
+        gRun.err = mgErrMemFull;
     gRun.open = nullptr;
     gRun.openSteps = 0;
+    gRun.openRoom = 0;
     if (!gRun.pending) return;
     const UHandle outer = gRun.pending;
     gRun.pending = nullptr;
@@ -394,14 +424,18 @@ void StartDataRecipe(int32 key, int32 kind, ConstTDPtr td) {
         return;
     }
     UHandle list = AZNewHandle(0);
-    if (!list || AZSetHandleSize(gRun.table, int32(sizeof(ListRef)) * (gRun.count + 1)) != mgNoErr) {
+    if (!list || !MakeRoom(gRun.table, &gRun.tableRoom, gRun.count + 1, int32(sizeof(ListRef)))) {
         if (list) AZDisposeHandle(list);
         gRun.err = mgErrMemFull;
         return;
     }
-    Lists()[gRun.count++] = ListRef{key, list};
+    KeyLists &lists = gRun.keys[key];
+    lists.last = gRun.count;
+    lists.count++;
+    Lists()[gRun.count++] = ListRef{key, list, 0};
     gRun.open = list;
     gRun.openSteps = 0;
+    gRun.openRoom = 0;
     switch (kind) {
         case kRecipeOpen: return;
         case kRecipeEmpty: break;
@@ -486,13 +520,11 @@ MgErr DataManagerError(void) { return gRun.err; }
 
 const DataRecipeStep *DataManagerList(int32 key, int32 *count) {
     *count = 0;
-    const DataRecipeStep *found = nullptr;
-    for (int32 i = 0; i < gRun.count; i++) {
-        if (Lists()[i].key != key) continue;
-        found = reinterpret_cast<const DataRecipeStep *>(*Lists()[i].list);
-        *count = AZGetHandleSize(Lists()[i].list) / int32(sizeof(DataRecipeStep));
-    }
-    return found;
+    const auto at = gRun.keys.find(key);
+    if (at == gRun.keys.end()) return nullptr;
+    const ListRef &ref = Lists()[at->second.last];
+    *count = ref.steps;
+    return reinterpret_cast<const DataRecipeStep *>(*ref.list);
 }
 
 extern "C" MgErr InvokeDataManager(ObjHeap heap, int32 object) {

@@ -75,6 +75,13 @@ int32 scaleMarker(ObjHeap, int32) { return -1; }
 
 QB_HOOK_DEFINE(DDOPathServices, DDOPath, QB_DDO_PATH_SERVICES, ddopath_defaults)
 
+int32 TopLevelController(ObjHeap heap, int32 root, int32 object) {
+    const int32 owner = ObjAt(heap, object)->owner;
+    if (!root || !owner || owner == root || ObjAt(heap, owner)->owner != root) return 0;
+    if (ObjGroup(heap, owner) != kDPGroupDCO) return 0;
+    return ListPosition(heap, ObjAt<SupCRec>(heap, root)->objects, owner, &tTopHint) >= 0 ? owner : 0;
+}
+
 int32 MakePathToDDO(ObjHeap heap, int32 object, PathSeg *to, int32 *hidden, int32 *greyed) {
     const uint32 group = ObjGroup(heap, object);
     if (group != kDPGroupDDO && group != kDPGroupCosmetic && group != kDPGroupPanel) return 0;

@@ -37,4 +37,12 @@ extern "C" {
 // Side effects: *hidden and *greyed (each may be null) become 1 when the
 // object or one of its owners is hidden, greyed.
 int32 MakePathToDDO(ObjHeap heap, int32 object, PathSeg *to, int32 *hidden, int32 *greyed);
+
+// The data controller of a control of the panel's top level: the owner of
+// object when that owner is a data controller that the panel root (root,
+// the panel's root object) lists among its objects, so that the object's
+// path (as MakePathToDDO builds it in a buffer with room for it) is the
+// root's object list, the controller and the object itself. 0 for any
+// other object. Looks no further than the two owners and the root's list.
+int32 TopLevelController(ObjHeap heap, int32 root, int32 object);
 }

@@ -24,6 +24,8 @@ namespace {
 
 int32 RoundUpPow2(int32 offset, int32 align) { return align <= 1 ? offset : (offset + align - 1) & ~(align - 1); }
 
+bool CanShuffle();
+
 // Compiles one descriptor (the root) into a plan. Sizes and alignments of
 // clusters and unions are worked out once each, so that compiling stays in
 // proportion to the descriptor's size however deep it nests.
@@ -68,6 +70,9 @@ private:
     void Close(Build &b);
     void MakeShuffles(PlanNode &n);
     void MakeRows(PlanNode &n);
+    // The shuffle of a row's run step (its field steps following it), or -1
+    // when one cannot move it.
+    int32 RowShuffleOf(const PlanNode &n, const RowStep *run);
     int32 Offset(ConstTDPtr td) const { return int32(td - fRoot); }
 
     ConstTDPtr fRoot, fEnd;
@@ -266,6 +271,18 @@ RowStep StepOf(RowStepKind kind, int32 seg, int32 data, int32 flat, int32 bytes)
     return RowStep{.kind = kind, .data = data, .flat = flat, .bytes = bytes, .seg = seg};
 }
 
+// The bytes a field step moves.
+int32 FieldBytes(const RowStep &f) {
+    switch (f.kind) {
+    case RowStepKind::swap2: return 2;
+    case RowStepKind::swap4: return 4;
+    case RowStepKind::swap8: return 8;
+    case RowStepKind::swap16: return 16;
+    case RowStepKind::copy: return f.bytes;
+    default: return 0;
+    }
+}
+
 RowStepKind SwapStepKind(int32 unit) {
     return unit == 2   ? RowStepKind::swap2
            : unit == 4 ? RowStepKind::swap4
@@ -300,11 +317,44 @@ void Compiler::MakeRows(PlanNode &n) {
         }
         steps[runAt].bytes = int32(steps.size() - runAt - 1);
         if (steps.size() > kMaxRowSteps) return;
+        steps[runAt].shuffle = RowShuffleOf(n, steps.data() + runAt);
     }
     n.firstStep = int32(fPlan.steps.size());
     fPlan.steps.insert(fPlan.steps.end(), steps.begin(), steps.end());
     n.endStep = int32(fPlan.steps.size());
     n.rows = true;
+}
+
+int32 Compiler::RowShuffleOf(const PlanNode &n, const RowStep *run) {
+    // Writing stores 16 bytes from the run's start: those past it belong to
+    // what follows, at least the next value's fixed part, which is written
+    // later (the last value's run is moved field by field).
+    if (!CanShuffle() || n.dataSize < 16 || run->bytes == 0 || run->flat > 16 || 16 - run->flat > n.fixedPart)
+        return -1;
+    int32 low = n.dataSize, high = 0;
+    const RowStep *first = run + 1, *end = run + 1 + run->bytes;
+    for (const RowStep *f = first; f != end; f++) {
+        low = std::min(low, f->data);
+        high = std::max(high, f->data + FieldBytes(*f));
+    }
+    const int32 window = std::min(low, n.dataSize - 16);
+    if (high - window > 16) return -1;
+    RowShuffle s{};
+    memset(s.out, 0x80, 16);
+    memset(s.in, 0x80, 16);
+    s.window = window;
+    for (const RowStep *f = first; f != end; f++) {
+        const int32 bytes = FieldBytes(*f);
+        const bool swap = f->kind != RowStepKind::copy;
+        for (int32 k = 0; k < bytes; k++) {
+            const int32 from = swap ? bytes - 1 - k : k;
+            s.out[f->flat + k] = uint8(f->data - window + from);
+            s.in[f->data - window + k] = uint8(f->flat + from);
+            s.fields[f->data - window + k] = 0xFF;
+        }
+    }
+    fPlan.shuffles.push_back(s);
+    return int32(fPlan.shuffles.size() - 1);
 }
 
 void Compiler::MakeShuffles(PlanNode &n) {
@@ -522,6 +572,24 @@ int64 ShuffleIn(const PlanNode &node, uint8 *dst, const uint8 *src, int64 count)
     default: return 0;
     }
 }
+
+}  // namespace
+
+__attribute__((target("ssse3"))) void ShuffleRowRunOut(const RowShuffle &s, uint8 *dst, const uint8 *value) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(value + s.window));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                     _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(s.out))));
+}
+
+__attribute__((target("ssse3"))) void ShuffleRowRunIn(const RowShuffle &s, uint8 *value, const uint8 *src) {
+    const __m128i fields = _mm_load_si128(reinterpret_cast<const __m128i *>(s.fields));
+    const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src)),
+                                       _mm_load_si128(reinterpret_cast<const __m128i *>(s.in)));
+    __m128i *at = reinterpret_cast<__m128i *>(value + s.window);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(fields, v), _mm_andnot_si128(fields, _mm_loadu_si128(at))));
+}
+
+namespace {
 
 bool CanShuffle() {
     static const bool can = [] {

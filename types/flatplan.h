@@ -71,6 +71,19 @@ struct RowStep {
     int32 flat = 0;         // field: offset from its run's start; run: its flattened bytes
     int32 bytes = 0;        // copy: the bytes copied; run: its field steps, which follow it
     int32 seg = 0;          // the segment the step belongs to
+    int32 shuffle = -1;     // run: its RowShuffle, or -1 when its field steps move it
+};
+
+// A run of a row whose fields one byte shuffle moves, where the processor
+// has one: out gives each byte of the 16 from the run's flattened start the
+// byte of the 16 value bytes from window (0x80: none), in gives each of
+// those value bytes its flattened byte, and fields marks the value bytes
+// that reading writes. The 16 value bytes lie inside the value.
+struct RowShuffle {
+    alignas(16) uint8 out[16];
+    alignas(16) uint8 in[16];
+    alignas(16) uint8 fields[16];
+    int32 window = 0;
 };
 
 // A type compiled: its value is a sequence of segments.
@@ -99,6 +112,7 @@ struct FlatPlan {
     std::vector<PlanOp> ops;
     std::vector<PlanLeaf> leaves;
     std::vector<RowStep> steps;
+    std::vector<RowShuffle> shuffles;
 };
 
 // The plan of the type td (typedefs looked through) in the given options and
@@ -195,6 +209,13 @@ inline void MoveRowFields(const RowStep *first, const RowStep *end, uint8 *dst, 
         }
     }
 }
+
+// A run's shuffle, out: 16 bytes at dst (the run's flattened bytes, then
+// bytes that later ones overwrite) from the value at value; in: the run's
+// fields of the value at value from the 16 bytes at src, its other bytes
+// kept.
+void ShuffleRowRunOut(const RowShuffle &s, uint8 *dst, const uint8 *value);
+void ShuffleRowRunIn(const RowShuffle &s, uint8 *value, const uint8 *src);
 
 // Writes count values of a run (ops first..end) lying every srcStride bytes
 // from src to flattened bytes every dstStride bytes from dst.

@@ -562,12 +562,16 @@ UPtr WriteRows(const FlatPlan &plan, const PlanNode &node, UPtr dst, const uint8
     const RowStep *first = plan.steps.data() + node.firstStep, *end = plan.steps.data() + node.endStep;
     for (int64 i = 0; i < count; i++) {
         const uint8 *p = elements + i * size;
+        const bool more = i + 1 < count;
         for (const RowStep *s = first; s != end; s++) {
             if (s->kind == RowStepKind::string) {
                 dst = WriteString(dst, LoadHandleSlot(p + s->data));
                 continue;
             }
-            MoveRowFields<true>(s + 1, s + 1 + s->bytes, dst, p);
+            if (s->shuffle >= 0 && more)
+                ShuffleRowRunOut(plan.shuffles[size_t(s->shuffle)], dst, p);
+            else
+                MoveRowFields<true>(s + 1, s + 1 + s->bytes, dst, p);
             dst += s->flat;
             s += s->bytes;
         }

@@ -510,7 +510,10 @@ MgErr Reader::RowElements(const FlatPlan &plan, const PlanNode &node, ConstTDPtr
         for (; in && s != end; s++) {
             if (s->kind == RowStepKind::run) {
                 if (left - pos < s->flat) break;
-                MoveRowFields<false>(s + 1, s + 1 + s->bytes, dst, in + pos);
+                if (s->shuffle >= 0 && left - pos >= 16)
+                    ShuffleRowRunIn(plan.shuffles[size_t(s->shuffle)], dst, in + pos);
+                else
+                    MoveRowFields<false>(s + 1, s + 1 + s->bytes, dst, in + pos);
                 pos += s->flat;
                 s += s->bytes;
                 continue;
@@ -525,7 +528,9 @@ MgErr Reader::RowElements(const FlatPlan &plan, const PlanNode &node, ConstTDPtr
             if (!str) {
                 str = DSNewHClr(4 + n);
                 if (str) StoreHandleSlot(slot, str);
-            } else if (DSSetHSzClr(str, 4 + n)) {
+            } else if (DSGetHandleSize(str) != 4 + n && DSSetHSzClr(str, 4 + n)) {
+                // A string read again into the same storage mostly keeps its
+                // length: its handle is resized only when it must be.
                 str = nullptr;
             }
             if (!str) {

@@ -3,13 +3,16 @@
 // values; the common properties read and written, the index space of each
 // class (a property index beyond a class's clusters answers nothing), values
 // of the wrong type or too short refused, a picture's Mouse parts, a closed
-// panel's access, whether a path leads into the text being edited, a
+// panel's access, reads straight from a control against reads down the
+// route, whether a path leads into the text being edited, a
 // property node run through AttributeNodeTransfer, and display format codes
 // split into kind and digits and built back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -732,6 +735,145 @@ TEST_F(AttrTest, ObjectsThatCannotBeAddressedAnswerNothing) {
         EXPECT_EQ(v.At<int32>(0), 77);
     }
     EXPECT_EQ(DoDDOAttrCall(nullptr, num.ddo, v.Map(), 0, 1, 1, 5, v.Data(), nullptr), 0);
+}
+
+// A controller Doit method of the test's own that only passes the action
+// on: while it is registered, no read can take the way straight to the
+// control, and every access goes down the route.
+int32 PassOnDoit(ObjHeap heap, int32 dco, PathSeg *seg, int32 action, ActionRec *rec) {
+    return FPDCOODoitMethod(heap, dco, seg, action, rec);
+}
+struct RouteForced {
+    RouteForced() {
+        const DPMethodEntry pass = DPEntry<kSlotDoit>(kClassFPDCO, PassOnDoit);
+        EXPECT_EQ(DPRegisterMethods(&pass, 1), mgNoErr);
+    }
+    ~RouteForced() {
+        const DPMethodEntry own = DPEntry<kSlotDoit>(kClassFPDCO, FPDCOODoitMethod);
+        DPRegisterMethods(&own, 1);
+    }
+};
+
+// The common properties of a top-level control are read straight from the
+// control, without the route: after seeded random moves, hiding, greying,
+// captions shown and hidden and controls reordered or taken off
+// the panel, every read (of every common index and a class's first own
+// one, into values of many types) answers as the route answers, byte for
+// byte, and Position and Size read the control's rectangle. A control in
+// a cluster and one not on the panel take part too.
+TEST_F(AttrTest, StraightReadsAnswerAsTheRouteDoes) {
+    const ArrayInCluster inCluster = BuildArrayInCluster();
+    // The cluster's content area, through which it routes its elements.
+    p.SetBounds(p.Part(inCluster.cluster.ddo, kClassCosmetic, kPartContent), 25, 25, 115, 215);
+    std::vector<TypedPanel::Control> shown = {
+        inCluster.other,
+        inCluster.cluster,
+        t->Numeric("dbl", Rect{0, 200, 20, 260}),
+        t->Boolean(Rect{30, 200, 50, 260}),
+        t->String(Rect{60, 200, 80, 260}),
+        t->Ring("u16", {"one", "two"}, Rect{90, 200, 110, 260}),
+        t->ColorBox(Rect{120, 200, 140, 260}),
+    };
+    std::vector<int32> controls = {inCluster.first, inCluster.element};
+    for (const TypedPanel::Control &c : shown) {
+        controls.push_back(c.ddo);
+        if (c.ddo != inCluster.cluster.ddo) t->TextPart(c.ddo, 82, Rect{0, 0, 10, 40});
+    }
+    static const char *const kTypes[] = {"{i32, i32}", "{u32, u32}", "{i32, u32}", "{i16, i16}", "{dbl, dbl}",
+                                         "{i32, i32, i32}", "{i32}", "{i32, dbl}", "{u8, i32}", "i32", "u8",
+                                         "bool", "i16", "dbl", "string", "{string, i32}"};
+    std::mt19937 rng(7310);
+    auto pick = [&](int32 n) { return int32(rng() % uint32(n)); };
+    int32 straightReads = 0;
+    for (int32 step = 0; step < 600; step++) {
+        SCOPED_TRACE(step);
+        const int32 control = controls[size_t(pick(int32(controls.size())))];
+        switch (pick(8)) {
+            case 0: {
+                // A move through the pair, or through its elements one by one.
+                const int32 left = pick(500) - 50, top = pick(500) - 50;
+                if (pick(2)) {
+                    Value pos(pick(2) ? "{i32, i32}" : "{u32, i32}");
+                    pos.Put<int32>(0, left);
+                    pos.Put<int32>(4, top);
+                    Write(control, 4, pos);
+                    break;
+                }
+                Value one("i32");
+                one.Put<int32>(0, left);
+                Write(control, 5, one);
+                one.Put<int32>(0, top);
+                Write(control, 6, one);
+                break;
+            }
+            case 1:
+            case 2: {
+                // Visible, disabled (0..2) or caption visible.
+                static const int32 kIndices[] = {0, 1, 11};
+                Value v("u8");
+                v.Put<uint8>(0, uint8(pick(3)));
+                Write(control, kIndices[pick(3)], v);
+                break;
+            }
+            case 3: {
+                std::vector<int32> dcos;
+                for (const TypedPanel::Control &c : shown)
+                    if (pick(8)) dcos.push_back(c.dco);
+                std::shuffle(dcos.begin(), dcos.end(), rng);
+                int32 list = p.List({});
+                for (int32 dco : dcos) EXPECT_EQ(ObjListInsert(p.heap, &list, dco, 0x7FFFFFFF), mgNoErr);
+                ObjAt<FrontPanelObj>(p.heap, p.root)->objects = list;
+                break;
+            }
+            default: break;
+        }
+        // A third of the reads are of Position or Size as a pair of int32.
+        const bool rectangle = pick(3) == 0;
+        const char *type = rectangle ? "{i32, i32}" : kTypes[pick(int32(std::size(kTypes)))];
+        const int32 index = rectangle ? (pick(2) ? 4 : 7) : pick(13);
+        Value straight(type), routed(type);
+        const bool flat = DataShape(straight.Type()) == 0;
+        const int32 size = DataSize(straight.Type());
+        for (int32 i = 0; flat && i < size; i++) {
+            const uint8 b = uint8(rng());
+            straight.Put<uint8>(i, b);
+            routed.Put<uint8>(i, b);
+        }
+        if (std::string(type) == "string") {
+            straight.SetString("before");
+            routed.SetString("before");
+        }
+        MgErr straightErr = mgNoErr, routedErr = mgNoErr;
+        const int32 straightReply = Read(control, index, straight, &straightErr);
+        int32 routedReply = 0;
+        {
+            RouteForced forced;
+            routedReply = Read(control, index, routed, &routedErr);
+        }
+        SCOPED_TRACE(std::string(type) + " index " + std::to_string(index));
+        EXPECT_EQ(straightReply, routedReply);
+        EXPECT_EQ(straightErr, routedErr);
+        if (flat)
+            EXPECT_EQ(std::memcmp(straight.Data(), routed.Data(), size_t(size)), 0);
+        else if (std::string(type) == "string")
+            EXPECT_EQ(straight.String(), routed.String());
+        // A control on the panel reads its rectangle as Position and Size.
+        if ((index == 4 || index == 7) && std::string(type) == "{i32, i32}" &&
+            TopLevelController(p.heap, p.root, control)) {
+            const Rect b = Bounds(control);
+            straightReads++;
+            EXPECT_EQ(straight.At<int32>(0), index == 4 ? b.left : b.right - b.left);
+            EXPECT_EQ(straight.At<int32>(4), index == 4 ? b.top : b.bottom - b.top);
+            // The pair's elements read alone, as unsigned numbers, take the
+            // conversion of single numbers.
+            for (int32 k = 0; k < 2; k++) {
+                Value alone("u32");
+                Read(control, index + 1 + k, alone);
+                EXPECT_EQ(alone.At<uint32>(0), straight.At<uint32>(4 * k));
+            }
+        }
+    }
+    EXPECT_GT(straightReads, 50) << "the rectangles were compared";
 }
 
 // A controller keeps its data offset where other objects keep their parts

@@ -4,19 +4,21 @@
 // every chart kind, pairs and names, a stacked chart's plot-area size, the
 // axis items reaching the graph's scales, the history written longer than
 // the ring and read back oldest first (1-D and an intensity chart's rows),
-// the X window following a long history, a ring of no capacity, a history
-// of another type, an intensity graph's colour table, and indices past a
-// handler's cluster.
+// the X window following a long history, a history write drawn alike with
+// and without a window, a ring of no capacity, a history of another type,
+// an intensity graph's colour table, and indices past a handler's cluster.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "controls/attr.h"
 #include "controls/attr_internal.h"
 #include "controls/ctlservices.h"
+#include "controls/displayval.h"
 #include "graphics/recorddraw.h"
 #include "graphs/grafattr.h"
 #include "graphs/grafplot.h"
@@ -238,6 +240,89 @@ TEST_F(GraphAttrTest, ALongHistoryMovesTheXWindowToItsEnd) {
     Value out("[]dbl");
     ASSERT_EQ(Access(58, out, 1), 0);
     EXPECT_EQ(out.Elements<float64>().size(), 1000u);
+}
+
+// A history write draws the chart at once wherever its panel is: in the
+// window, or in the never-shown closed window of a closed panel, kept up to
+// date or not. What that drawing leaves behind (the X window a scope or
+// sweep chart pages to, the window capped to the ring, the autoscaled Y
+// scale, the mapped points the panel shows when it is opened) is the
+// chart's state, so a closed panel's chart cannot leave its drawing for
+// later: seeded random writes (strip, scope and sweep charts, histories
+// shorter and longer than the ring, Y autoscaled) leave the same history,
+// scales and points in all three.
+TEST_F(GraphAttrTest, AHistoryWriteDrawsTheSameWithAndWithoutAWindow) {
+    std::mt19937 rng(4471);
+    enum Panel { kClosed, kKeptUpToDate, kShown };
+    for (int32 round = 0; round < 6; round++) {
+        SCOPED_TRACE(round);
+        const int32 kind = 101 + round % 3, capacity = 5 + int32(rng() % 40);
+        std::vector<std::vector<float64>> writes(1 + rng() % 4);
+        for (std::vector<float64> &w : writes) {
+            w.resize(rng() % uint32(3 * capacity));
+            for (float64 &v : w) v = float64(int32(rng() % 2001) - 1000) / 8;
+        }
+        struct Seen {
+            std::vector<float64> history;
+            ScaleData x{}, y{};
+            std::vector<int16> xs, ys;
+            bool drawn = false;
+        };
+        auto run = [&](Panel panel) {
+            MakeChart(kind, capacity);
+            SetLimits(x, 0, 99, 10, 110);
+            SetLimits(y, 0, 100, 200, 100);
+            p.SetFlags(graph, (p.Flags(graph) & ~kGraphRedrawAll) | kGraphAutoscaleY);
+            const uint32 rootFlags = p.Flags(p.root);
+            if (panel == kKeptUpToDate) p.SetFlags(p.root, rootFlags | kFPRootKeepUpToDate);
+            std::optional<RecordInvalidations> window;
+            if (panel == kShown) window.emplace(p);
+            std::vector<Seen> seen;
+            for (const std::vector<float64> &w : writes) {
+                RecordDrawClear();
+                Value in("[]dbl");
+                in.SetElements(w);
+                // The node's last property: drawn at once.
+                AttrParams write = in.Block(0, 1);
+                write.index = kOwn + 58;
+                oAttribute(p.heap, graph, &write, 1);
+                Seen now;
+                now.drawn = !drawing.Calls().empty();
+                Value out("[]dbl");
+                EXPECT_EQ(Access(58, out, 1), 0);
+                now.history = out.Elements<float64>();
+                now.x = Limits(x);
+                now.y = Limits(y);
+                const int16 *px = nullptr, *py = nullptr;
+                int32 n = 0;
+                if (PlotPixels(PlotArrayRecord(GraphPlotArray(p.heap, graph), 0), &px, &py, &n)) {
+                    now.xs.assign(px, px + n);
+                    now.ys.assign(py, py + n);
+                }
+                seen.push_back(now);
+            }
+            p.SetFlags(p.root, rootFlags);
+            DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
+            history = 0;
+            return seen;
+        };
+        const std::vector<Seen> closed = run(kClosed), kept = run(kKeptUpToDate), shown = run(kShown);
+        ASSERT_EQ(closed.size(), kept.size());
+        ASSERT_EQ(closed.size(), shown.size());
+        for (size_t i = 0; i < closed.size(); i++) {
+            SCOPED_TRACE(i);
+            for (const std::vector<Seen> *other : {&kept, &shown}) {
+                const Seen &a = closed[i], &b = (*other)[i];
+                EXPECT_TRUE(a.drawn);
+                EXPECT_TRUE(b.drawn);
+                EXPECT_EQ(a.history, b.history);
+                EXPECT_EQ(std::memcmp(&a.x, &b.x, sizeof a.x), 0) << a.x.min << ".." << a.x.max;
+                EXPECT_EQ(std::memcmp(&a.y, &b.y, sizeof a.y), 0) << a.y.min << ".." << a.y.max;
+                EXPECT_EQ(a.xs, b.xs);
+                EXPECT_EQ(a.ys, b.ys);
+            }
+        }
+    }
 }
 
 // A ring of no capacity stores nothing and reads back empty.

@@ -1,6 +1,7 @@
 // The data manager: the recipe interpreter as a table of steps on small
 // registers, the recording rules (keys called by later lists, step 5 kept as
-// 20, allocation failures while recording, a nested run), the transaction
+// 20, allocation failures while recording, a nested run, many lists of
+// repeated keys), the transaction
 // table, and the Realloc methods on panels built in memory over a VI's data
 // space: copied controls take their sources' values, limits and private
 // data; controls without a source get their type's defaults.
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -345,6 +348,69 @@ TEST(DataRecipes, RecordingRules) {
     EXPECT_EQ(RunDataRecipe(DataManagerList(500, &n), reinterpret_cast<UPtr>(words), reinterpret_cast<UPtr>(words)),
               mgNoErr);
     EXPECT_EQ(std::vector<int32>(words, words + 4), (std::vector<int32>{0, 2, 0, 0})) << "the later list ran";
+    EXPECT_EQ(run.End(), mgNoErr);
+}
+
+// A run of hundreds of lists: seeded random keys (many recorded more than
+// once), lists of random lengths and calls of keys recorded before. Each
+// key answers with its last list and exactly its steps, a call step takes
+// the list its key has when the step is added (the open list itself, for
+// its own key), and every call of a key
+// with several lists writes one debug line for each list but one.
+TEST(DataRecipes, ManyListsAnswerByTheirKeysLastList) {
+    std::mt19937 rng(9151);
+    ManagerRun run;
+    std::map<int32, std::vector<DataRecipeStep>> last;
+    std::map<int32, int32> lists;
+    size_t multiple = 0;
+    const std::string lines = DebugLinesOf([&] {
+        for (int32 l = 0; l < 600; l++) {
+            const int32 key = 4 * int32(1 + rng() % 300);
+            StartDataRecipe(key, kRecipeOpen, nullptr);
+            lists[key]++;
+            std::vector<DataRecipeStep> steps;
+            const int32 n = int32(rng() % 40);
+            for (int32 i = 0; i < n; i++) {
+                if (!last.empty() && rng() % 4 == 0) {
+                    auto called = last.begin();
+                    std::advance(called, rng() % last.size());
+                    AddDataRecipeStep(kRecipeCall, called->first, 0, 0);
+                    int32 count = 0;
+                    const DataRecipeStep *now = DataManagerList(called->first, &count);
+                    int32 open = 0;
+                    const DataRecipeStep *recorded = DataManagerList(key, &open);
+                    ASSERT_EQ(open, i + 1);
+                    EXPECT_EQ(*reinterpret_cast<UHandle>(recorded[i].a), reinterpret_cast<const uint8 *>(now));
+                    multiple += size_t(lists[called->first] - 1);
+                    steps.push_back(recorded[i]);
+                    continue;
+                }
+                const DataRecipeStep step = S(kRecipeStoreI32, intptr_t(rng()), 0, 0);
+                AddDataRecipeStep(step.opcode, step.a, step.b, step.c);
+                steps.push_back(step);
+            }
+            AddDataRecipeStep(kRecipeEnd, 0, 0, 0);
+            steps.push_back(S(kRecipeEnd));
+            last[key] = steps;
+        }
+    });
+    for (const auto &[key, steps] : last) {
+        SCOPED_TRACE(key);
+        int32 n = 0;
+        const DataRecipeStep *got = DataManagerList(key, &n);
+        ASSERT_EQ(n, int32(steps.size()));
+        for (int32 i = 0; i < n; i++) {
+            EXPECT_EQ(got[i].opcode, steps[size_t(i)].opcode);
+            EXPECT_EQ(got[i].a, steps[size_t(i)].a);
+        }
+    }
+    int32 n = -1;
+    EXPECT_EQ(DataManagerList(2, &n), nullptr) << "a key never recorded";
+    EXPECT_EQ(n, 0);
+    size_t found = 0;
+    for (size_t at = lines.find("Multiple procs"); at != std::string::npos; at = lines.find("Multiple procs", at + 1))
+        found++;
+    EXPECT_EQ(found, multiple);
     EXPECT_EQ(run.End(), mgNoErr);
 }
 
