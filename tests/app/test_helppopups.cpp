@@ -8,8 +8,9 @@
 // Warning" open the explain-error VI titled with the item, showing the
 // cluster's code and the code's text; on Help.vi's numeric "Online Help"
 // starts the help viewer that the preference "help.viewer" names, a script
-// that records its arguments; on every part of Twice.vi's numerics the
-// numeric's menu pops up.
+// that records its arguments; on the elements of Errors.vi's clusters and
+// on every part of Twice.vi's numerics the element's or numeric's menu pops
+// up.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -305,6 +306,28 @@ TEST_F(HelpPopUps, TheExplainItemsOpenTheExplainErrorVIWithTheCluster) {
             return Title(explain) == "Explain Warning" && explains(explain, "File permission error occurred.");
         })) << "title \"" << Title(explain) << "\", the explanation's ink " << ink.right - ink.left << " wide";
         EXPECT_EQ(VIWindow("\x0a" "explerr.vi"), explain) << "the same window";
+    });
+}
+
+// A right-click on an element inside Errors.vi's error cluster, its code's
+// digits or its source's text, reaches the element through the cluster's
+// content area, which passes the click on: the element's six common items
+// under the cluster's "Explain Error", enabled.
+TEST_F(HelpPopUps, ARightClickOnAnElementOfAClusterPopsTheElementsMenuUp) {
+    InProgram(QB_ERRORS_VI, [&](const apptest::AppFolder &) {
+        WindHandle errors = nullptr;
+        ASSERT_TRUE(Serve([&] { return (errors = VIWindow("\x09" "Errors.vi")) != nullptr; }));
+        const struct {
+            const char *element;
+            int v, h;
+        } elements[] = {{"code", 53, 160}, {"source", 93, 120}};
+        for (const auto &e : elements) {
+            PopUpUser user;
+            ASSERT_TRUE(PopUpAt(errors, e.v, e.h, 7, 0, &user)) << e.element;
+            ASSERT_TRUE(user.opened()) << e.element << ": no menu";
+            ASSERT_EQ(user.lines().size(), 7u) << e.element << ": Explain Error and the six common items";
+            EXPECT_TRUE(user.lines()[0].black) << e.element << ": Explain Error enabled";
+        }
     });
 }
 
