@@ -245,37 +245,37 @@ int32 StdClustOMouseMethod(ObjHeap heap, int32 cluster, PanelEvent *event, PathS
     if (Disabled(heap, cluster) && !PanelEditMode(heap)) return kTrackHit;
     // Only a hit on the frame looks further: any other part's answer (a
     // pop-up click on the label gives the cluster's own menu) is the
-    // cluster's.
+    // cluster's. The elements are asked also when the path already ends at
+    // the cluster, the frame having passed the click on (a frame without a
+    // pop-up menu of its own); with no element hit the path ends there again.
     if (rec->partID != kPartContent) return code;
-    if (seg->mode == kPathPart) {
-        const int32 frame = Frame(heap, cluster);
-        const int32 objects = ObjAt<ClusterRec>(heap, cluster)->objects;
-        if (!objects) {
-            DBPrintf("a cluster without its object list");
-            return code;
+    const int32 frame = Frame(heap, cluster);
+    const int32 objects = ObjAt<ClusterRec>(heap, cluster)->objects;
+    if (!objects) {
+        DBPrintf("a cluster without its object list");
+        return code;
+    }
+    if (ListCount(heap, objects) > 0) {
+        PathSeg save[kSavedSegs];
+        SaveInnerPath(heap, frame, seg, save, rec, code);
+        int32 answer = 0;
+        for (int32 i = 0; i < ListCount(heap, ObjAt<ClusterRec>(heap, cluster)->objects) && !answer; i++) {
+            PathSeg *next = PutPathSeg(seg, cluster, kDPGroupDDO, kPathObjList, i);
+            if (!next) break;
+            answer = oMouse(heap, ListEntry(heap, ObjAt<ClusterRec>(heap, cluster)->objects, i), event, next, rec);
         }
-        if (ListCount(heap, objects) > 0) {
-            PathSeg save[kSavedSegs];
-            SaveInnerPath(heap, frame, seg, save, rec, code);
-            int32 answer = 0;
-            for (int32 i = 0; i < ListCount(heap, ObjAt<ClusterRec>(heap, cluster)->objects) && !answer; i++) {
-                PathSeg *next = PutPathSeg(seg, cluster, kDPGroupDDO, kPathObjList, i);
-                if (!next) break;
-                answer = oMouse(heap, ListEntry(heap, ObjAt<ClusterRec>(heap, cluster)->objects, i), event, next, rec);
+        if (answer == kTrackMoveLimit) {
+            if (Selected(heap, cluster)) {
+                PutPathSeg(seg, cluster, kDPGroupDDO, kPathSelf, 0);
+            } else {
+                ClaimLimit(heap, cluster, frame ? ObjBounds(heap, frame) : ObjBounds(heap, cluster), rec);
             }
-            if (answer == kTrackMoveLimit) {
-                if (Selected(heap, cluster)) {
-                    PutPathSeg(seg, cluster, kDPGroupDDO, kPathSelf, 0);
-                } else {
-                    ClaimLimit(heap, cluster, frame ? ObjBounds(heap, frame) : ObjBounds(heap, cluster), rec);
-                }
-            }
-            if (event->kind == kPanelDrag && answer == kTrackCursor && Selected(heap, cluster) &&
-                DragFromHere(heap, rec))
-                answer = kTrackHit;
-            if (answer && !(answer == kTrackHit && event->kind == kPanelDrag)) return answer;
-            code = RestoreInnerPath(heap, frame, seg, save, rec, code);
         }
+        if (event->kind == kPanelDrag && answer == kTrackCursor && Selected(heap, cluster) &&
+            DragFromHere(heap, rec))
+            answer = kTrackHit;
+        if (answer && !(answer == kTrackHit && event->kind == kPanelDrag)) return answer;
+        code = RestoreInnerPath(heap, frame, seg, save, rec, code);
     }
     if (seg->mode == kPathSelf && code == kTrackPopUp) {
         if (!gInPartsList) return kTrackNoMenu;
@@ -364,7 +364,9 @@ int32 IndArrOMouseMethod(ObjHeap heap, int32 array, PanelEvent *event, PathSeg *
     if (code == kTrackMiss) return 0;
     if (Disabled(heap, array) && !PanelEditMode(heap)) return kTrackHit;
     const int32 element = ObjAt<ArrayRec>(heap, array)->element;
-    if (rec->partID == kPartContent && seg->mode == kPathPart && element) {
+    // A hit on the frame asks the element display, also when the path
+    // already ends at the array, the frame having passed the click on.
+    if (rec->partID == kPartContent && element) {
         const int32 frame = Frame(heap, array);
         const int16 row = ObjAt<ArrayRec>(heap, array)->row, column = ObjAt<ArrayRec>(heap, array)->column;
         Point moved{0, 0};

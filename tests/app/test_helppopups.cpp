@@ -8,7 +8,9 @@
 // Warning" open the explain-error VI titled with the item, showing the
 // cluster's code and the code's text; on Help.vi's numeric "Online Help"
 // starts the help viewer that the preference "help.viewer" names, a script
-// that records its arguments.
+// that records its arguments; on the elements of Errors.vi's clusters and
+// on every part of Twice.vi's numerics the element's or numeric's menu pops
+// up.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -24,6 +26,8 @@
 #include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
 #include "runtime/errorclust.h"
 #include "shell/appmain.h"
 #include "windows/fontmgr.h"
@@ -305,9 +309,33 @@ TEST_F(HelpPopUps, TheExplainItemsOpenTheExplainErrorVIWithTheCluster) {
     });
 }
 
-// A numeric of Help.vi, which names its help file: the last line of its
-// menu, "Online Help", is enabled, and choosing it starts the viewer with
-// the keyword jump to the help file beside the VI.
+// A right-click on an element inside Errors.vi's error cluster, its code's
+// digits or its source's text, reaches the element through the cluster's
+// content area, which passes the click on: the element's six common items
+// under the cluster's "Explain Error", enabled.
+TEST_F(HelpPopUps, ARightClickOnAnElementOfAClusterPopsTheElementsMenuUp) {
+    InProgram(QB_ERRORS_VI, [&](const apptest::AppFolder &) {
+        WindHandle errors = nullptr;
+        ASSERT_TRUE(Serve([&] { return (errors = VIWindow("\x09" "Errors.vi")) != nullptr; }));
+        const struct {
+            const char *element;
+            int v, h;
+        } elements[] = {{"code", 53, 160}, {"source", 93, 120}};
+        for (const auto &e : elements) {
+            PopUpUser user;
+            ASSERT_TRUE(PopUpAt(errors, e.v, e.h, 7, 0, &user)) << e.element;
+            ASSERT_TRUE(user.opened()) << e.element << ": no menu";
+            ASSERT_EQ(user.lines().size(), 7u) << e.element << ": Explain Error and the six common items";
+            EXPECT_TRUE(user.lines()[0].black) << e.element << ": Explain Error enabled";
+        }
+    });
+}
+
+// A numeric of Help.vi, which names its help file, right-clicked on its
+// housing, which passes the click on to the numeric as every part of a
+// control that qbvi makes: the last line of its menu, "Online Help", is
+// enabled, and choosing it starts the viewer with the keyword jump to the
+// help file beside the VI.
 TEST_F(HelpPopUps, OnlineHelpStartsTheViewerWithTheControlsHelp) {
     InProgram(QB_HELP_VI, [&](const apptest::AppFolder &folder) {
         WindHandle help = nullptr;
@@ -319,6 +347,40 @@ TEST_F(HelpPopUps, OnlineHelpStartsTheViewerWithTheControlsHelp) {
         const std::vector<std::string> want = {folder.dir + "/viewer.sh", "257", folder.dir + "/help.txt", kKeyword};
         EXPECT_EQ(fakeviewer::Args(folder.dir, [&](const std::function<bool()> &done) { return Serve(done); }), want)
             << "the viewer's arguments";
+    });
+}
+
+// Twice.vi as the README makes it, running: a right-click on any part of
+// either numeric (its label, its digits, its housing's bottom edge, which
+// the digits reach over) pops the numeric's menu up, its six common items,
+// where a part's own menu, empty, would only beep.
+TEST_F(HelpPopUps, ARightClickOnAnyPartOfANumericPopsItsMenuUp) {
+    InProgram(QB_TWICE_VI, [&](const apptest::AppFolder &) {
+        WindHandle twice = nullptr;
+        ASSERT_TRUE(Serve([&] { return (twice = VIWindow("\x08" "Twice.vi")) != nullptr; }));
+        const UHandle vi = FindVIByName(reinterpret_cast<ConstPStr>("\x08" "Twice.vi"));
+        const ObjHeap panel = vi ? reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi)) : nullptr;
+        ASSERT_NE(panel, nullptr);
+        const int32 elements = ObjAt<ClusterRec>(panel, PanelRoot(panel))->elements;
+        ASSERT_EQ(ListCount(panel, elements), 2);
+        const struct {
+            const char *part;
+            int32 partID;
+            bool edge;  // the bottom row, else the middle
+        } parts[] = {{"label", kPartLabel, false}, {"digits", kPartNumText, false}, {"housing", kPartHousing, true}};
+        for (int32 element = 0; element < 2; element++) {
+            const int32 numeric = ObjAt<FPDCORec>(panel, ListEntry(panel, elements, element))->ddo;
+            for (const auto &part : parts) {
+                const int32 object = FindPart(panel, numeric, part.partID, 0);
+                ASSERT_NE(object, 0) << part.part;
+                const Rect r = ObjBounds(panel, object);
+                const int v = part.edge ? r.bottom - 1 : (r.top + r.bottom) / 2;
+                PopUpUser user;
+                ASSERT_TRUE(PopUpAt(twice, v, (r.left + r.right) / 2, 6, 0, &user)) << part.part;
+                EXPECT_TRUE(user.opened()) << "element " << element << "'s " << part.part << ": no menu";
+                EXPECT_EQ(user.lines().size(), 6u) << "element " << element << "'s " << part.part;
+            }
+        }
     });
 }
 

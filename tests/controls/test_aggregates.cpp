@@ -195,6 +195,59 @@ TEST_F(AggregateTest, TheEnterKeyFocusesAClustersFirstElement) {
     EXPECT_EQ(Act(c, kActText, &again), 0);
 }
 
+// A pop-up click on a cluster's or an array's element reaches the element
+// through the frame (the content area), whether the frame has a pop-up menu
+// of its own or passes the click on (flag 0x800), the elements' texts
+// passing it on to their numerics. Away from the elements a frame with a
+// menu of its own pops that (empty) menu up; one that passes the click on
+// leaves a cluster of the panel without a menu.
+TEST_F(AggregateTest, APopUpClickReachesTheElementsThroughTheFrame) {
+    auto c = t->Cluster({"i32", "dbl"}, Rect{10, 10, 70, 110}, 20);
+    auto a = t->Array("[]i32", "i32", Rect{100, 10, 120, 170}, 1, 4, 20, 40, 0xFFFFFF);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({c.dco, a.dco});
+    for (const int32 text : {c.texts[0], c.texts[1], a.elementText}) p.SetFlags(text, kFPObjNoPopUp);
+    const int32 clusterFrame = FindPart(p.heap, c.ddo, kPartContent, 0);
+    ASSERT_NE(clusterFrame, 0);
+    struct Hit {
+        int32 code = 0;
+        int32 object = 0;  // where the path ends
+        uint32 kind = 0;   // the group of the object whose menu was built
+    };
+    auto popUp = [&](int16 v, int16 h) {
+        PathScope scope;
+        EXPECT_TRUE(scope.ok());
+        PanelEvent e{kPanelPopUp, Point{v, h}, 0};
+        ActionRec rec;
+        Hit hit;
+        hit.code = oMouse(p.heap, p.root, &e, scope.seg(), &rec);
+        for (const PathSeg *s = scope.seg(); s->kind; s++) hit.object = s->object;
+        hit.kind = rec.popUp.kind;
+        return hit;
+    };
+    const struct {
+        const char *what;
+        uint32 frameFlags;
+        Point at;
+        int32 code, object;
+        uint32 kind;
+    } cases[] = {
+        {"the second element", 0, {40, 60}, kTrackPopUp, c.elements[1], kDPGroupDDO},
+        {"the second element", kFPObjNoPopUp, {40, 60}, kTrackPopUp, c.elements[1], kDPGroupDDO},
+        {"below the elements", 0, {65, 60}, kTrackPopUp, clusterFrame, kDPGroupCosmetic},
+        {"below the elements", kFPObjNoPopUp, {65, 60}, kTrackNoMenu, c.ddo, kDPGroupDDO},
+        {"the array's third cell", kFPObjNoPopUp, {110, 10 + 2 * 40 + 5}, kTrackPopUp, a.element, kDPGroupDDO},
+    };
+    for (const auto &k : cases) {
+        p.SetFlags(clusterFrame, k.frameFlags);
+        p.SetFlags(a.content, k.frameFlags);
+        const Hit hit = popUp(k.at.v, k.at.h);
+        EXPECT_EQ(hit.code, k.code) << k.what << ", frame flags " << k.frameFlags;
+        EXPECT_EQ(hit.object, k.object) << k.what << ", frame flags " << k.frameFlags;
+        EXPECT_EQ(hit.kind, k.kind) << k.what << ", frame flags " << k.frameFlags;
+    }
+    EXPECT_EQ(ObjAt<ArrayRec>(p.heap, a.ddo)->column, 2) << "the element display moved to the cell";
+}
+
 TEST_F(AggregateTest, SelectionMarksOfCells) {
     auto a = MakeArray({1, 2, 3, 4, 5, 6}, 0, 1, 6);
     struct Case {

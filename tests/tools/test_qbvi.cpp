@@ -532,53 +532,78 @@ head label parts 0
     EXPECT_EQ(BE32(panel, empty), 0u);
 }
 
-// The cosmetics and labels that a graph owns start with flag 0x800 (no
-// pop-up menu of their own), kept with the flags of their bytes and
-// replaced by a flags word given; a scale of the graph, and decorations
-// owned by the panel, a numeric or nothing, keep the flags they are given.
-TEST(QbviFile, AGraphsCosmeticsAndLabelsHaveNoPopUpMenuOfTheirOwn) {
-    qbvi::Output out = MustBuild(R"vi(name "Panel.vi"
-panel
-object fp 76 size 76 top
-object graph 94 size 100
-object num 80 size 52
-object area 9 size 36
-object frame 9 size 36 { int32 0x2 }
-object name 10 size 40
-object texts 13 size 48
-object choice 149 size 40
-object picture 12 size 60
-object scale 143 size 52
-object given 9 size 36
-object moved 9 size 36
-object loose 9 size 36
-object housing 9 size 36
-object alone 9 size 36
-head graph owner fp
-head area owner graph
-head frame owner graph
-head name owner graph
-head texts owner graph
-head choice owner graph
-head picture owner graph
-head scale owner graph
-head given owner graph
-head given flags 0x8
-head moved owner graph
-head moved owner fp
-head loose owner fp
-head housing owner num
-)vi");
-    VIFile vi(out.file);
-    const Bytes panel = vi.Get(kPanelHeapKind, 0);
+// The cosmetics and labels that are parts of a control (owned by a data
+// display object, a scale, a grouper or a container, with a part id) start
+// with flag 0x800 (no pop-up menu of their own), kept with the flags of
+// their bytes and replaced by a flags word given. The controls themselves,
+// parts that are controls, and decorations owned by the panel, by a data
+// controller, by a control without a part id, or by nothing keep the flags
+// they are given.
+TEST(QbviFile, AControlsCosmeticsAndLabelsHaveNoPopUpMenuOfTheirOwn) {
     const struct {
         const char *object;
+        int32 classID, size;
+        const char *bytes;  // its first bytes, "" none
+        const char *owner;  // "" none
+        int32 partID;
+        const char *more;   // a further statement, "" none
         uint32 flags;
     } cases[] = {
-        {"area", 0x800},    {"frame", 0x802}, {"name", 0x800}, {"texts", 0x800}, {"choice", 0x800},
-        {"picture", 0x800}, {"scale", 0},     {"given", 0x8},  {"moved", 0},     {"loose", 0},
-        {"housing", 0},     {"alone", 0},     {"graph", 0},
+        // A numeric's label, digits and housing; a Boolean's button and
+        // text; a ring's texts; a string's text.
+        {"numlabel", 10, 40, "", "num", 16, "", 0x800},
+        {"numtext", 10, 40, "", "num", 10, "", 0x800},
+        {"numhousing", 9, 36, "", "num", 8, "", 0x800},
+        {"boolbutton", 11, 44, "", "bool", 21, "", 0x800},
+        {"booltext", 13, 48, "", "bool", 22, "", 0x800},
+        {"ringtexts", 13, 48, "", "ring", 12, "", 0x800},
+        {"strtext", 10, 40, "", "str", 11, "", 0x800},
+        // A graph's plot area (its solid flag kept), caption, palette
+        // picture and selection label; its scale, a control, keeps its
+        // own menu, and the scale's labels and ticks pass clicks to it.
+        {"area", 9, 36, "{ int32 0x2 }", "graph", 28, "", 0x802},
+        {"caption", 10, 40, "", "graph", 16, "", 0x800},
+        {"picture", 12, 60, "", "graph", 33, "", 0x800},
+        {"choice", 149, 48, "", "graph", 70, "", 0x800},
+        {"scale", 143, 52, "", "graph", 19, "", 0},
+        {"marks", 10, 40, "", "scale", 27, "", 0x800},
+        {"ticks", 9, 36, "", "scale", 40, "", 0x800},
+        // A cluster's content area; a decoration among its elements has no
+        // part id.
+        {"content", 9, 36, "", "pair", 28, "", 0x800},
+        {"inside", 9, 36, "", "pair", 0, "", 0},
+        // A digital display, itself a control.
+        {"display", 80, 52, "", "graph", 8001, "", 0},
+        // Flags given, by head or by word, are the whole word.
+        {"given", 9, 36, "", "num", 8, "head given flags 0x8", 0x8},
+        {"worded", 10, 40, "", "num", 16, "objword worded 0 0x2", 0x2},
+        // Owners that are no control, or an owner word given again.
+        {"loose", 10, 40, "", "fp", 16, "", 0},
+        {"ofdco", 9, 36, "", "dnum", 8, "", 0},
+        {"moved", 9, 36, "", "num", 8, "head moved owner fp", 0},
+        {"alone", 9, 36, "", "", 0, "", 0},
+        {"num", 80, 52, "", "dnum", 0, "", 0},
     };
+    std::string text = R"vi(name "Panel.vi"
+panel
+object fp 76 size 76 top
+object dnum 18 size 36
+object bool 79 size 40
+object ring 87 size 68
+object str 81 size 40
+object graph 94 size 100
+object pair 83 size 48
+)vi";
+    for (const auto &c : cases) {
+        text += "object " + std::string(c.object) + " " + std::to_string(c.classID) + " size " +
+                std::to_string(c.size) + " " + c.bytes + "\n";
+        if (*c.owner) text += "head " + std::string(c.object) + " owner " + c.owner + "\n";
+        if (c.partID) text += "head " + std::string(c.object) + " partid " + std::to_string(c.partID) + "\n";
+        if (*c.more) text += std::string(c.more) + "\n";
+    }
+    qbvi::Output out = MustBuild(text);
+    VIFile vi(out.file);
+    const Bytes panel = vi.Get(kPanelHeapKind, 0);
     for (const auto &c : cases) {
         const int32 at = Macro(out.offsets, std::string("QBVI_") + c.object + "_object");
         ASSERT_GT(at, 0) << c.object;

@@ -113,13 +113,16 @@ constexpr uint32 kFontTableMetrics = 0x10000;
 constexpr uint32 kFontTableHeaderSize = 8, kFontTableEntrySize = 16;
 constexpr uint32 kTextKindOneLine = 0;
 constexpr uint32 kDColorNone = 0x1000000;
-// A graph or chart (its class), the classes of cosmetics and labels
-// (Cosmetic 9 to BigMultiLabel 14, SelLabel 149) and the head's flag of an
-// object without a pop-up menu of its own, as the panel layers read them.
-constexpr int32 kClassGraph = 94;
+// The classes of cosmetics and labels (Cosmetic 9 to BigMultiLabel 14,
+// SelLabel 149); those of the controls and of the objects that own a
+// control's parts (every data display object, scales, groupers and
+// containers); and the head's flag of an object without a pop-up menu of
+// its own, its owner word and its part id, as the panel layers read them.
 constexpr int32 kClassFirstCosmetic = 9, kClassLastCosmetic = 14, kClassSelLabel = 149;
+constexpr int32 kControlClasses[] = {77, 79, 80, 81, 82, 83, 85, 86, 87, 88, 89, 91,
+                                     92, 94, 95, 97, 100, 101, 105, 143, 148, 171, 172, 175};
 constexpr uint32 kObjNoPopUp = 0x800;
-constexpr int32 kOwnerAt = 4;  // the head's owner word
+constexpr int32 kOwnerAt = 4, kPartIDAt = 8;
 // The window style a panel keeps while its VI runs (the heap root's panel
 // style word): a closeable, resizable document window managed by the window
 // manager, the style the program gives every VI window while it is idle.
@@ -427,19 +430,12 @@ private:
             if (o.name == name) return &o;
         return nullptr;
     }
-    // Whether the object is a cosmetic or a label whose owner (the last
-    // object its owner word names) is a graph or chart.
-    bool IsGraphDecoration(const PanelObject &o) const {
-        const bool decoration = (o.classID >= kClassFirstCosmetic && o.classID <= kClassLastCosmetic) ||
-                                o.classID == kClassSelLabel;
-        if (!decoration) return false;
-        const PanelObject *owner = nullptr;
+    // Whether a flags word given reaches into the object's flags.
+    bool FlagsGiven(const PanelObject &o) const {
         for (const ObjectWord &w : fDesc.objectWords)
-            if (w.object == o.name && w.at == kOwnerAt && w.width == 4)
-                owner = w.kind == ObjectWord::kObject ? FindObject(w.target) : nullptr;
-        return owner && owner->classID == kClassGraph;
+            if (w.object == o.name && w.at < 4) return true;
+        return false;
     }
-
     // ---- Code ----
 
     // The block must be one that clumpcc made; malformed blocks are made
@@ -481,17 +477,6 @@ private:
                 h.Root()->topObject = o.offset;
             }
         }
-        // A graph's cosmetics and labels (its plot area, frame, buttons and
-        // texts) are stored without a pop-up menu of their own: a pop-up
-        // click on them pops the graph's menu up. The objects' words come
-        // after, so that a flags word given replaces the whole word.
-        for (const PanelObject &o : fDesc.objects)
-            if (IsGraphDecoration(o) && GetObjSize(h.heap, o.offset) >= 4) {
-                ube32 flags;
-                memcpy(&flags, h.Base() + o.offset, sizeof flags);
-                flags = uint32(flags) | kObjNoPopUp;
-                memcpy(h.Base() + o.offset, &flags, sizeof flags);
-            }
         for (const ObjectWord &w : fDesc.objectWords) {
             const PanelObject *o = FindObject(w.object);
             if (!o) return Fail(w.where, "no object " + w.object);
@@ -518,6 +503,32 @@ private:
                 be32 stored = value;
                 memcpy(h.Base() + o->offset + w.at, &stored, sizeof stored);
             }
+        }
+        // A control's cosmetics and labels (its label, housing, texts,
+        // buttons, frames; a scale's labels and ticks) are stored without a
+        // pop-up menu of their own, so that a pop-up click on one pops the
+        // control's menu up: they add no items, and the control builds its
+        // menu only when the part passes the click on. A part is known by
+        // its part id; a flags word given is the whole word.
+        for (const PanelObject &o : fDesc.objects) {
+            const bool cosmetic = (o.classID >= kClassFirstCosmetic && o.classID <= kClassLastCosmetic) ||
+                                  o.classID == kClassSelLabel;
+            if (!cosmetic || FlagsGiven(o) || GetObjSize(h.heap, o.offset) < kPartIDAt + 2) continue;
+            UPtr head = h.Base() + o.offset;
+            be32 owner;
+            be16 partID;
+            memcpy(&owner, head + kOwnerAt, sizeof owner);
+            memcpy(&partID, head + kPartIDAt, sizeof partID);
+            const auto owned = std::find_if(fDesc.objects.begin(), fDesc.objects.end(),
+                                            [&](const PanelObject &p) { return p.offset == int32(owner); });
+            if (!int16(partID) || !int32(owner) || owned == fDesc.objects.end() ||
+                std::find(std::begin(kControlClasses), std::end(kControlClasses), owned->classID) ==
+                    std::end(kControlClasses))
+                continue;
+            ube32 flags;
+            memcpy(&flags, head, sizeof flags);
+            flags = uint32(flags) | kObjNoPopUp;
+            memcpy(head, &flags, sizeof flags);
         }
         fPanel = h.Image();
         return true;
