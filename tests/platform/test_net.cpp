@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -793,19 +792,6 @@ TEST(NCSetNoDelay, TurnsHoldingBackOffAndOnAndRefusesWhatIsNoConnection) {
     EXPECT_EQ(NCClose(listener), mgNoErr);
     EXPECT_EQ(NCSetNoDelay(listener, 1), mgErrArg);  // closed
     EXPECT_EQ(NCSetNoDelay(0, 1), mgErrArg);
-}
-
-// The socket door's fcntl for sockets made without the input signal: O_ASYNC
-// and the owner are never set, so that only the waiting sockets tell the
-// manager of input.
-int FcntlWithoutSignal(int fd, int cmd, ...) {
-    va_list args;
-    va_start(args, cmd);
-    const long arg = va_arg(args, long);
-    va_end(args);
-    if (cmd == F_SETOWN) return 0;
-    if (cmd == F_SETFL) return fcntl(fd, cmd, arg & ~long(O_ASYNC));
-    return fcntl(fd, cmd, arg);
 }
 
 std::vector<pollfd> WaitingSockets() {
