@@ -614,6 +614,18 @@ protected:
         EXPECT_EQ(gEnded[0].err, mgNoErr);
         return gEnded[0].viRef;
     }
+    // The VI name that a remote reference's property read gives; "" when
+    // the read fails.
+    std::string RemoteName(VIRef callee) {
+        gEnded.clear();
+        ValuePtr name = Value::OfString("");
+        AttrVectorEntry e{1, 500, name->p()};
+        AsyncRef *op = nullptr;
+        EXPECT_EQ(VIRefAttrVector(callee, 1, &e, kVIRefLocal, nullptr, nullptr, nullptr, RecordEnd, &op),
+                  mgErrNetInProgress);
+        if (!op || !Wait([&] { return !gEnded.empty(); }) || gEnded[0].err != mgNoErr) return "";
+        return name->Text();
+    }
     // Runs CallRef.vi through callee with the inputs; true when it ended.
     bool RunCaller(VIRef caller, VIRef callee, int32 a, int32 b) {
         UHandle vi = VIOf(caller);
@@ -658,17 +670,7 @@ TEST_F(TwoPrograms, RemotePropertiesAndCallsByCompiledCode) {
         ASSERT_NE(ResolveVIRef(callee), nullptr);
         EXPECT_EQ(ResolveVIRef(callee)->reservation, kVIRefReservedForCalling);
 
-        {
-            gEnded.clear();
-            ValuePtr name = Value::OfString("");
-            AttrVectorEntry e{1, 500, name->p()};
-            AsyncRef *op = nullptr;
-            ASSERT_EQ(VIRefAttrVector(callee, 1, &e, kVIRefLocal, nullptr, nullptr, nullptr, RecordEnd, &op),
-                      mgErrNetInProgress);
-            ASSERT_TRUE(Wait([&] { return !gEnded.empty(); }));
-            EXPECT_EQ(gEnded[0].err, mgNoErr);
-            EXPECT_EQ(name->Text(), "AddRef.vi");
-        }
+        EXPECT_EQ(RemoteName(callee), "AddRef.vi");
 
         VIRef caller = 0;
         ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
@@ -863,18 +865,9 @@ TEST_F(TwoPrograms, RandomRemoteCallsGiveWhatLocalCallsGive) {
                     EXPECT_EQ(OutputsOf(callers[1]), want1);
                     break;
                 }
-                default: {
-                    gEnded.clear();
-                    ValuePtr name = Value::OfString("");
-                    AttrVectorEntry e{1, 500, name->p()};
-                    AsyncRef *op = nullptr;
-                    ASSERT_EQ(VIRefAttrVector(callee, 1, &e, kVIRefLocal, nullptr, nullptr, nullptr, RecordEnd, &op),
-                              mgErrNetInProgress);
-                    ASSERT_TRUE(Wait([&] { return !gEnded.empty(); })) << server.Output();
-                    EXPECT_EQ(gEnded[0].err, mgNoErr);
-                    EXPECT_EQ(name->Text(), names[which]);
+                default:
+                    EXPECT_EQ(RemoteName(callee), names[which]) << server.Output();
                     break;
-                }
             }
         }
         for (VIRef ref : {callers[0], callers[1], local, remote[0], remote[1]}) EXPECT_EQ(VIRefRelease(ref), mgNoErr);
