@@ -46,7 +46,8 @@ for p in "${programs[@]}"; do
   fi
 done
 python3 - "$out" "${programs[@]}" <<'PY'
-# Medians of the interleaved repetitions, in seconds whatever unit each
+# Medians of the interleaved repetitions (the one run's time when there is
+# a single repetition, which has no median), in seconds whatever unit each
 # benchmark reports in, paired by name in the order they first appear.
 import json, sys
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -58,14 +59,16 @@ for program in sys.argv[2:]:
     except (OSError, ValueError):
         continue  # a program that failed said so above
     for run in runs:
-        if run.get("aggregate_name") != "median" or run.get("error_occurred"):
+        median = run.get("aggregate_name") == "median"
+        if not (median or run.get("run_type") == "iteration") or run.get("error_occurred"):
             continue
         segments = run["run_name"].split("/")
         sides = [s for s in segments if s in ("project", "reference")]
         if not sides:
             continue
         key = "/".join(s for s in segments if s not in ("project", "reference"))
-        times[key, sides[0]] = run["real_time"] * scale[run.get("time_unit", "ns")]
+        if median or (key, sides[0]) not in times:
+            times[key, sides[0]] = run["real_time"] * scale[run.get("time_unit", "ns")]
         if key not in order:
             order.append(key)
 for key in order:
