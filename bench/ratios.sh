@@ -53,11 +53,19 @@ import json, sys
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 times, order = {}, []
 for program in sys.argv[2:]:
+    # A program may print lines of its own beside its results (bench_pause
+    # ends with a summary): the first JSON document is taken.
     try:
         with open(f"{sys.argv[1]}/{program}.json") as f:
-            runs = json.load(f).get("benchmarks", [])
-    except (OSError, ValueError):
-        continue  # a program that failed said so above
+            text = f.read()
+    except OSError:
+        continue
+    try:
+        runs = json.JSONDecoder().raw_decode(text[text.index("{"):])[0].get("benchmarks", [])
+    except ValueError:
+        if text.strip():  # an empty output is a failure, named above
+            print(f"{program}: no whole results", file=sys.stderr)
+        continue
     for run in runs:
         median = run.get("aggregate_name") == "median"
         if not (median or run.get("run_type") == "iteration") or run.get("error_occurred"):
