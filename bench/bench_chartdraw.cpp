@@ -3,8 +3,12 @@
 // pixmap scrolled and the new strip painted, then copied to the port),
 // beside the same scroll and lines drawn with XCopyArea and XDrawLines, with
 // XSync after each update on both sides. A waveform graph of 100,000 points
-// drawn through StdGraphImmDraw beside one XDrawLines of its points. Runs
-// under a private X server.
+// drawn through StdGraphImmDraw beside one XDrawLines of its points
+// ("graph/waveform"), whose server draws every one of them where the graph
+// draws only what each pixel column shows; and beside what a program would
+// draw in place of every point ("graph/waveform_columns"): each column's
+// extremes, found in one plain pass over the values in the order they came,
+// joined by one XDrawLines. Runs under a private X server.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -51,6 +55,7 @@ int32 gChart = 0, gGraph = 0, gHistory = 0;
 const uint8 kDouble[] = {0x00, 0x04, 0x00, tdFloat64};
 const uint8 kDoubles[] = {0x00, 0x0E, 0x00, tdArray, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x04, 0x00, tdFloat64};
 std::vector<uint64> gWave(1, 0);
+std::vector<float64> gWaveValues;
 std::vector<XPoint> gWavePoints;
 uint32 gSeed = 2463534242u;
 
@@ -135,6 +140,7 @@ void Setup() {
         for (int32 i = 0; i < kWavePoints; i++) {
             const float64 y = Noise();
             std::memcpy(*wave + head + 8 * i, &y, 8);
+            gWaveValues.push_back(y);
             gWavePoints.push_back(XPoint{short(1 + int64(i) * (kWidth - 2) / kWavePoints), short((kHeight - 1) - y * (kHeight - 2))});
         }
         StoreHandleSlot(gWave.data(), wave);
@@ -197,9 +203,54 @@ void WaveReference(benchmark::State &state) {
     }
 }
 
+// The pixel row of a value of the graph's Y scale 0..1.
+short WaveRow(float64 y) { return short((kHeight - 1) - y * (kHeight - 2)); }
+
+void WaveColumnsReference(benchmark::State &state) {
+    Setup();
+    std::vector<XPoint> points;
+    points.reserve(2 * kWidth);
+    for (auto _ : state) {
+        points.clear();
+        int32 column = -1;
+        float64 lo = 0, hi = 0;
+        bool hiLast = false;
+        auto flush = [&] {
+            if (column < 0) return;
+            const float64 first = hiLast ? lo : hi, second = hiLast ? hi : lo;
+            points.push_back(XPoint{short(column), WaveRow(first)});
+            if (second != first) points.push_back(XPoint{short(column), WaveRow(second)});
+        };
+        for (int32 i = 0; i < kWavePoints; i++) {
+            const int32 c = int32(1 + int64(i) * (kWidth - 2) / kWavePoints);
+            const float64 y = gWaveValues[size_t(i)];
+            if (c != column) {
+                flush();
+                column = c;
+                lo = hi = y;
+                hiLast = true;
+            } else if (y > hi) {
+                hi = y;
+                hiLast = true;
+            } else if (y < lo) {
+                lo = y;
+                hiLast = false;
+            }
+        }
+        flush();
+        XSetForeground(gDisplay, gReferenceGC, DColorToXColor(0xFFFFFF));
+        XFillRectangle(gDisplay, gPixmap, gReferenceGC, 1, 1, kWidth - 2, kHeight - 2);
+        XSetForeground(gDisplay, gReferenceGC, DColorToXColor(0x000000));
+        XDrawLines(gDisplay, gPixmap, gReferenceGC, points.data(), int(points.size()), CoordModeOrigin);
+        XSync(gDisplay, False);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(StripProject)->Name("chart/strip/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(StripReference)->Name("chart/strip/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(WaveProject)->Name("graph/waveform/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(WaveReference)->Name("graph/waveform/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(WaveProject)->Name("graph/waveform_columns/project")->Unit(benchmark::kMillisecond);
+BENCHMARK(WaveColumnsReference)->Name("graph/waveform_columns/reference")->Unit(benchmark::kMillisecond);

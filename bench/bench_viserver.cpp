@@ -1,9 +1,11 @@
 // The VI server over TCP on loopback: a property read ("Application:Name")
 // from a plain client, its round trip served by the server's connection in
 // the main loop's checks of occurrences, beside a raw echo of the same
-// request and reply bytes by a minimal echo thread in the same run; and 200
-// clients holding 1,000 requests each at once, every reply received and
-// matched to its request, none lost.
+// request and reply bytes by a minimal echo thread in the same run
+// ("appname_roundtrip"), and beside the same bytes sent and read back
+// through one connection by one thread, which like the project never sleeps
+// ("appname_inline"); and 200 clients holding 1,000 requests each at once,
+// every reply received and matched to its request, none lost.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -118,6 +120,43 @@ void NameRoundTripEcho(benchmark::State &state) {
     for (auto _ : state) echo.RoundTrip();
 }
 BENCHMARK(NameRoundTripEcho)->Name("viserver/appname_roundtrip/reference")->UseRealTime();
+
+// The floor of the project's own arrangement, in which one thread sends the
+// request, serves it and reads the reply without ever sleeping: the same
+// bytes through one loopback connection, the request read and the reply
+// written at its other end by the same thread. The echo above adds the
+// wake-ups of its two threads, which the project does not have.
+void NameRoundTripInline(benchmark::State &state) {
+    StartServer();
+    std::vector<uint8> reply;
+    close(Greeted(&reply));
+    const TSMsg request = NameRequest(7);
+    int port = 0;
+    const int listener = Listen(&port);
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(uint16_t(port));
+    if (connect(client, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) abort();
+    const int server = accept(listener, nullptr, nullptr);
+    if (server < 0) abort();
+    NoDelay(client);
+    NoDelay(server);
+    std::vector<char> asked(request.size()), answered(reply.size());
+    for (auto _ : state) {
+        if (send(client, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) abort();
+        if (!RecvAll(server, asked.data(), asked.size())) abort();
+        if (send(server, reply.data(), reply.size(), MSG_NOSIGNAL) != ssize_t(reply.size())) abort();
+        if (!RecvAll(client, answered.data(), answered.size())) abort();
+        benchmark::DoNotOptimize(answered.data());
+    }
+    close(server);
+    close(client);
+    close(listener);
+}
+BENCHMARK(NameRoundTripServer)->Name("viserver/appname_inline/project")->UseRealTime();
+BENCHMARK(NameRoundTripInline)->Name("viserver/appname_inline/reference")->UseRealTime();
 
 // 200 clients, each with its 1,000 requests outstanding at once; every
 // reply must come back and name its own request.

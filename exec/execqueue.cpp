@@ -178,12 +178,17 @@ extern "C" void DisposePrEQ(PrEQ *preq) {
     preq->magic = 0;
 }
 
+// The queue's event is signalled once its mutex is released: a worker woken
+// while the mutex is still held would, on this processor, take the place of
+// the thread that holds it and sleep again at once on the mutex.
 extern "C" void EnqPrEQ(PrEQ *preq, QE *qe) {
     QB_ASSERT(preq && preq->magic == kMagicPREQ);
     QB_ASSERT(qe && !qe->link);
     if (!preq || preq->magic != kMagicPREQ || !qe || qe->link) return;
-    ThMutexGuard lock(preq->qRights);
-    EnQUnprotected(preq->mainQ, qe);
+    {
+        ThMutexGuard lock(preq->qRights);
+        EnQUnprotected(preq->mainQ, qe);
+    }
     ThEventSignal(preq->qeAvail);
 }
 
@@ -203,6 +208,7 @@ extern "C" QE *DeqPrEQ(PrEQ *preq, int32 wait, EC *ec) {
             return nullptr;
         }
         ChkOccurrences();
+        bool more;
         {
             ThMutexGuard lock(preq->qRights);
             qe = DeQUnprotected(preq->mainQ);
@@ -210,8 +216,9 @@ extern "C" QE *DeqPrEQ(PrEQ *preq, int32 wait, EC *ec) {
                 qe = DeQUnprotected(preq->restingQ);
                 StoreRelaxed(preq->resting, int32(preq->restingQ->head != nullptr));
             }
-            if (preq->mainQ->head || preq->resting) ThEventSignal(preq->qeAvail);
+            more = preq->mainQ->head || preq->resting;
         }
+        if (more) ThEventSignal(preq->qeAvail);
         if (!wait || qe) return qe;
     }
 }
@@ -232,19 +239,22 @@ extern "C" QE *RotPrEQ(PrEQ *preq, QE *qe) {
     QB_ASSERT(qe && !qe->link);
     if (!preq || preq->magic != kMagicPREQ || !qe || qe->link) return qe;
     if (!LoadRelaxed(preq->mainQ->head) && !LoadRelaxed(preq->resting)) return qe;
-    ThMutexGuard lock(preq->qRights);
-    if (preq->resting) {
-        if (preq->rotation) {
-            preq->rotation = 0;
-            MoveRestingToMain(preq);
-        } else {
-            preq->rotation = 1;
+    QE *head;
+    {
+        ThMutexGuard lock(preq->qRights);
+        if (preq->resting) {
+            if (preq->rotation) {
+                preq->rotation = 0;
+                MoveRestingToMain(preq);
+            } else {
+                preq->rotation = 1;
+            }
         }
+        head = preq->mainQ->head;
+        if (!head || head->qPriority < qe->qPriority) return qe;
+        DeQUnprotected(preq->mainQ);
+        EnQUnprotected(preq->mainQ, qe);
     }
-    QE *head = preq->mainQ->head;
-    if (!head || head->qPriority < qe->qPriority) return qe;
-    DeQUnprotected(preq->mainQ);
-    EnQUnprotected(preq->mainQ, qe);
     ThEventSignal(preq->qeAvail);
     return head;
 }
@@ -258,12 +268,14 @@ extern "C" void Rest(QE *qe) {
     PrEQ *preq = qe->ec->runQueue;
     QB_ASSERT(preq && preq->magic == kMagicPREQ);
     if (!preq || preq->magic != kMagicPREQ) return;
-    ThMutexGuard lock(preq->qRights);
-    if (qe->abortFlag == 1) {
-        EnQUnprotected(preq->mainQ, qe);
-    } else {
-        EnQUnprotected(preq->restingQ, qe);
-        StoreRelaxed(preq->resting, int32(1));
+    {
+        ThMutexGuard lock(preq->qRights);
+        if (qe->abortFlag == 1) {
+            EnQUnprotected(preq->mainQ, qe);
+        } else {
+            EnQUnprotected(preq->restingQ, qe);
+            StoreRelaxed(preq->resting, int32(1));
+        }
     }
     ThEventSignal(preq->qeAvail);
 }
@@ -273,9 +285,11 @@ extern "C" void WakeUpRest(void) {
     for (int32 i = 0; i < gNTotalExecSystems; i++) {
         PrEQ *preq = &gRQ[i];
         if (preq->magic != kMagicPREQ) continue;
-        ThMutexGuard lock(preq->qRights);
-        if (!preq->resting) continue;
-        MoveRestingToMain(preq);
+        {
+            ThMutexGuard lock(preq->qRights);
+            if (!preq->resting) continue;
+            MoveRestingToMain(preq);
+        }
         ThEventSignal(preq->qeAvail);
     }
 }

@@ -24,6 +24,8 @@ struct MCJarRec {
     int32 payloadSize;
     int32 slotSize;     // header plus payload, rounded up to a multiple of 4
     int32 firstFree;    // head of the free list; kMCMaxSlots when the jar is full
+    int32 used;         // slots in use, so that a count or a list of the cookies
+                        // need not look past the last of them
     UPtr *chunks;       // DS pointer: nChunks chunk addresses
 };
 
@@ -153,6 +155,7 @@ extern "C" MagicCookie MCNewCookie(MagicCookieJar jar, const void *info) {
     if (chunkNumber == rec->nChunks && !AddChunk(rec)) return kNotACookie;
     MCSlotHeader *slot = SlotAt(rec, index);
     rec->firstFree = slot->next;
+    rec->used++;
     slot->next = -1;
     slot->serial = serial;
     if (info) MoveBlock(info, PayloadOf(slot), rec->payloadSize);
@@ -168,6 +171,7 @@ extern "C" int32 MCDisposeCookie(MagicCookieJar jar, MagicCookie cookie, void *i
     slot->serial = 0;
     slot->next = rec->firstFree;
     rec->firstFree = int32(cookie & 0xFFFF);
+    rec->used--;
     return mgNoErr;
 }
 
@@ -197,8 +201,7 @@ extern "C" bool MCIsACookie(MagicCookieJar jar, uint32 value) {
 
 extern "C" MgErr MCGetCookieList(MagicCookieJar jar, UHandle *listp) {
     if (!listp) return mgErrArg;
-    int32 count = 0;
-    MCJarSize(jar, &count);
+    const int32 count = jar ? (*jar)->used : 0;
     int32 size = int32(sizeof(int32)) * (1 + count);
     if (!*listp) {
         *listp = AZNewHandle(size);
@@ -211,7 +214,7 @@ extern "C" MgErr MCGetCookieList(MagicCookieJar jar, UHandle *listp) {
     if (!jar) return mgNoErr;
     const MCJarRec *rec = *jar;
     int32 n = 1;
-    for (int32 index = 0; index < rec->nChunks * kMCSlotsPerChunk; index++) {
+    for (int32 index = 0; n <= count && index < rec->nChunks * kMCSlotsPerChunk; index++) {
         const MCSlotHeader *slot = SlotAt(rec, index);
         if (slot->next < 0) words[n++] = (uint32(slot->serial) << 16) | uint32(index);
     }
@@ -222,9 +225,7 @@ extern "C" int32 MCJarSize(MagicCookieJar jar, int32 *size) {
     int32 count = 0;
     int32 result = mgErrArg;
     if (jar) {
-        const MCJarRec *rec = *jar;
-        for (int32 index = 0; index < rec->nChunks * kMCSlotsPerChunk; index++)
-            if (SlotAt(rec, index)->next < 0) count++;
+        count = (*jar)->used;
         result = mgNoErr;
     }
     if (size) *size = count;

@@ -643,6 +643,13 @@ extern "C" void ChkOccurrences(void) {
     }
 }
 
+extern "C" bool OccurHdlrInCallerGroup(OccurHdlr oh) {
+    const int32 group = CallerGroup();
+    ThMutexGuard lock(gOccMutex);
+    HdlrRec *rec = HdlrRecOf(oh);
+    return rec && (rec->group >= 0 && rec->group < kThMaxThreads ? rec->group : 0) == group;
+}
+
 extern "C" bool QuickCheckGroupHandlersFired(int32 group) {
     if (group < 0 || group >= kThMaxThreads) return false;
     return gGroupQueue[group].load(std::memory_order_relaxed) != nullptr ||

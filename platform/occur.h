@@ -122,6 +122,10 @@ MgErr SetOccThreadGroupEvent(int32 threadIndex, ThEvent event);
 // for the calling thread's group, the most recently queued first, with no
 // manager lock held. The caller must be a thread of the thread table.
 void ChkOccurrences(void);
+// Whether the handler was last armed in the calling thread's group, so that
+// its procedure runs when this group next checks occurrences. False for a
+// stale handler.
+bool OccurHdlrInCallerGroup(OccurHdlr oh);
 // Whether the group has handlers queued or the interrupt-safe queue holds
 // anything; takes no lock.
 bool QuickCheckGroupHandlersFired(int32 group);

@@ -58,8 +58,10 @@ NCParamBlock *gQueueTail = nullptr;
 bool gPollDue = false;
 uint32 gPollAt = 0;
 
-// Kept from pass to pass of the poll (under gNCRights).
+// Kept from pass to pass of the poll and of NCWaitingSockets (under
+// gNCRights).
 UHandle gPollList = nullptr;
+UHandle gWaitList = nullptr;
 std::vector<pollfd> gPollFds;
 std::vector<NCConnRec *> gPollConns;
 
@@ -422,6 +424,18 @@ void NCPollHandler(void *) {
     if (again) NCSchedulePoll();
 }
 
+// The poll events a connection's pending operation waits for; 0 when it
+// waits for none, or for a later pass (a listener backing off after a
+// failed accept).
+short WaitedEvents(const NCConnRec *c) {
+    if (c->socket < 0 || c->closing) return 0;
+    if (c->state & kNCListening) return c->acceptRetryMs ? 0 : POLLIN;
+    short events = 0;
+    if (c->state & kNCReadPending) events |= POLLIN;
+    if (c->state & (kNCConnecting | kNCWritePending)) events |= POLLOUT;
+    return events;
+}
+
 // The handler of a block's time-limit occurrence. A firing that reaches a
 // block after it was freed or reused finds it without its connection, or
 // with a later deadline, and is ignored.
@@ -457,6 +471,30 @@ MgErr NCConnectLow(NCConnRec *c, NCParamBlock *pb) {
 }
 
 }  // namespace
+
+// ---- Waiting for the sockets ----
+
+extern "C" int32 NCWaitingSockets(struct pollfd *fds, int32 max) {
+    if (gInitState.load(std::memory_order_acquire) != 1 || !gPollHdlr || !OccurHdlrInCallerGroup(gPollHdlr))
+        return 0;
+    ThMutexGuard lock(gNCRights);
+    if (!gJar || MCGetCookieList(gJar, &gWaitList) != mgNoErr) return 0;
+    const int32 count = *reinterpret_cast<int32 *>(*gWaitList);
+    const uint32 *refnums = reinterpret_cast<const uint32 *>(*gWaitList + sizeof(int32));
+    int32 n = 0;
+    for (int32 i = 0; i < count; i++) {
+        NCConnRec *c = ConnOf(refnums[i]);
+        const short events = c ? WaitedEvents(c) : 0;
+        if (!events) continue;
+        if (n < max) fds[n] = pollfd{c->socket, events, 0};
+        n++;
+    }
+    return n;
+}
+
+extern "C" void NCSocketsReady(void) {
+    if (Occurrence occ = gPollOcc.load(std::memory_order_relaxed)) Occur(occ);
+}
 
 // ---- Shared with qbnet_io.cpp ----
 
@@ -712,7 +750,8 @@ extern "C" MgErr NCFinish(void) {
         MCDisposeJar(gJar);
         gJar = nullptr;
         if (gPollList) AZDisposeHandle(gPollList);
-        gPollList = nullptr;
+        if (gWaitList) AZDisposeHandle(gWaitList);
+        gPollList = gWaitList = nullptr;
         gPollFds = {};
         gPollConns = {};
         gPollDue = false;

@@ -9,6 +9,8 @@
 
 #include "platform/manager.h"
 
+struct pollfd;
+
 // A connection or listener: a cookie of the manager's jar; 0 is never one.
 typedef uint32 NCRefnum;
 
@@ -133,6 +135,18 @@ MgErr NCWrite2(NCRefnum connection, const void *data, int32 *count, int32 limit,
 // mgErrNetClosed, and a listener's queued connections are closed.
 // Returns: mgNoErr; mgErrArg for a value that is not a live refnum.
 MgErr NCClose(NCRefnum connection);
+// For a thread that sleeps in poll until something is to be done and then
+// checks occurrences (the user-interface thread's main loop), so that a
+// socket's readiness wakes it at once: the sockets whose pending operation
+// waits for them, each with the poll events it needs, at most max of them
+// stored in fds. Returns how many there are (call again with room for them
+// when that is more than max); 0 unless the poll handler runs in the calling
+// thread's group.
+int32 NCWaitingSockets(struct pollfd *fds, int32 max);
+// Tells the manager that such a poll found one of them ready: the poll
+// occurrence fires as on the input signal, and the thread's next check of
+// occurrences finishes what the sockets allow.
+void NCSocketsReady(void);
 // Sends each write at once (on != 0) instead of holding small writes back
 // until the peer has acknowledged the earlier ones: for protocols of small
 // requests and replies. Returns: mgNoErr; mgErrArg for a value that is not

@@ -1,7 +1,8 @@
 // Recursive mutexes, auto-reset events, the timed event the occurrence timer
 // sleeps on, and the atomic test-and-set. The mutexes are a lock word with a
 // futex to sleep on, so that an uncontended acquire and release is one atomic
-// operation each; the events use POSIX threads. Every
+// operation each; the events keep their sleepers on a stack of futex words,
+// the timed event uses POSIX threads. Every
 // operation accepts a null record and does nothing, so that managers set up
 // before the thread manager can lock safely.
 #include <linux/futex.h>
@@ -45,15 +46,27 @@ long Futex(std::atomic<int32> *word, int op, int32 val) {
     return syscall(SYS_futex, reinterpret_cast<int32 *>(word), op, val, nullptr, nullptr, 0);
 }
 
-// Takes the lock word: one compare-exchange when it is free; otherwise marks
-// it as having waiters and sleeps until a release hands it over. A wait
-// interrupted by a signal, or one that finds the word already changed, just
-// tries again.
-void LockWord(std::atomic<int32> *word) {
+// Looks at a held lock word this many times, a pause apart, before sleeping:
+// a holder running on another processor mostly releases it within that
+// time, and sleeping would cost both threads a wake-up.
+constexpr int32 kLockSpins = 100;
+
+bool TryLockWord(std::atomic<int32> *word) {
     int32 expected = kLockFree;
-    if (word->compare_exchange_strong(expected, kLockHeld, std::memory_order_acquire,
-                                      std::memory_order_relaxed))
-        return;
+    return word->compare_exchange_strong(expected, kLockHeld, std::memory_order_acquire,
+                                         std::memory_order_relaxed);
+}
+
+// Takes the lock word: one compare-exchange when it is free; otherwise looks
+// again a little while, then marks it as having waiters and sleeps until a
+// release hands it over. A wait interrupted by a signal, or one that finds
+// the word already changed, just tries again.
+void LockWord(std::atomic<int32> *word) {
+    if (TryLockWord(word)) return;
+    for (int32 i = 0; i < kLockSpins; i++) {
+        __builtin_ia32_pause();
+        if (word->load(std::memory_order_relaxed) == kLockFree && TryLockWord(word)) return;
+    }
     while (word->exchange(kLockHeldWaiters, std::memory_order_acquire) != kLockFree)
         Futex(word, FUTEX_WAIT_PRIVATE, kLockHeldWaiters);
 }
@@ -76,11 +89,22 @@ struct ThMutexRec {
     char name[256];
 };
 
+// A thread blocked on an event: its own futex word, set when a signal picks
+// it. Each thread has one, as it waits on one event at a time.
+struct ThEventWaiter {
+    std::atomic<int32> picked;
+    ThEventWaiter *next;
+};
+
+// The blocked threads form a stack, and a signal wakes the one that blocked
+// last: the thread most likely still on a processor's caches, and the one
+// an execution system's queue woke the time before, so that a stream of
+// hand-offs keeps waking the same thread instead of each in turn.
 struct ThEventRec {
     uint32 magic;
     pthread_mutex_t mutex;
-    pthread_cond_t cond;
     int32 flag;
+    ThEventWaiter *waiters;  // the most recent first; under the mutex
     ThEventSignalProc onSignal;  // read and written under the mutex
     char name[260];
 };
@@ -97,6 +121,8 @@ struct ThTmoEventRec {
 };
 
 namespace {
+
+thread_local ThEventWaiter tEventWaiter;
 
 template <class Rec>
 Rec *NewRecord() {
@@ -125,12 +151,14 @@ bool SysOk(int err, int32 line, const char *call) {
     return false;
 }
 
-// Destroys an event or timed event: both hold a mutex and a condition.
+// Destroys an event or timed event: both hold a mutex, the timed one a
+// condition too.
 template <class Rec>
 MgErr DestroyEventRecord(Rec *e) {
     if (!e) return mgNoErr;
     if (!MagicIs(e->magic, kEventMagic, __LINE__)) return mgErrArg;
-    SysOk(pthread_cond_destroy(&e->cond), __LINE__, "pthread_cond_destroy failed");
+    if constexpr (requires { e->cond; })
+        SysOk(pthread_cond_destroy(&e->cond), __LINE__, "pthread_cond_destroy failed");
     SysOk(pthread_mutex_destroy(&e->mutex), __LINE__, "pthread_mutex_destroy failed");
     return DisposeRecord(e);
 }
@@ -196,11 +224,6 @@ extern "C" MgErr ThEventCreate(ThEvent *ep, const char *name, int32 initialFlag)
         DisposeRecord(e);
         return mgErrMemFull;
     }
-    if (!SysOk(pthread_cond_init(&e->cond, nullptr), __LINE__, "pthread_cond_init failed")) {
-        pthread_mutex_destroy(&e->mutex);
-        DisposeRecord(e);
-        return mgErrMemFull;
-    }
     e->flag = initialFlag ? 1 : 0;
     CopyName(e->name, sizeof e->name, name);
     e->magic = kEventMagic;
@@ -210,15 +233,23 @@ extern "C" MgErr ThEventCreate(ThEvent *ep, const char *name, int32 initialFlag)
 
 extern "C" MgErr ThEventDestroy(ThEvent e) { return DestroyEventRecord(e); }
 
-// Signals after unlocking, so that the waiter it wakes finds the flag set and
-// the mutex free.
+// Picks the waiter under the mutex and wakes it after unlocking, so that it
+// finds the flag set and the mutex free. Its word is thread-local storage,
+// which outlives any wait; a wake that reaches it after it left (it then
+// found the flag before sleeping again) is one more spurious return of a
+// futex wait, which every waiter on a word tolerates.
 extern "C" void ThEventSignal(ThEvent e) {
     if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;
     if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
     e->flag = 1;
     ThEventSignalProc proc = e->onSignal;
+    ThEventWaiter *w = e->waiters;
+    if (w) {
+        e->waiters = w->next;
+        w->picked.store(1, std::memory_order_release);
+    }
     SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
-    SysOk(pthread_cond_signal(&e->cond), __LINE__, "pthread_cond_signal failed");
+    if (w) Futex(&w->picked, FUTEX_WAKE_PRIVATE, 1);
     if (proc) proc();
 }
 
@@ -237,15 +268,20 @@ extern "C" void ThEventReset(ThEvent e) {
     SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
 }
 
+// A thread leaves the stack only when a signal picks it; the flag that
+// signal set may have been taken meanwhile by a thread that found it
+// without sleeping, and the picked thread then waits again.
 extern "C" void ThEventWait(ThEvent e) {
     if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;
     if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
     while (!e->flag) {
-        int err = pthread_cond_wait(&e->cond, &e->mutex);
-        if (err != 0 && err != EINTR) {
-            DBAssert(kDBSource, __LINE__, "pthread_cond_wait failed");
-            break;
-        }
+        ThEventWaiter *w = &tEventWaiter;
+        w->picked.store(0, std::memory_order_relaxed);
+        w->next = e->waiters;
+        e->waiters = w;
+        SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+        while (w->picked.load(std::memory_order_acquire) == 0) Futex(&w->picked, FUTEX_WAIT_PRIVATE, 0);
+        if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
     }
     e->flag = 0;
     SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");

@@ -2,6 +2,8 @@
 // writing each application property does.
 #include "server/appprops.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,15 +47,18 @@ MgErr PutMadePath(void *storage, MgErr (*fill)(FPath)) {
     return err;
 }
 
+// The last component of the executable's path, taken from its text: no
+// path is made for a property that is read at every request.
 MgErr PutAppName(void *storage) {
-    FPath p = FEmptyPath(nullptr);
-    if (!p) return mgErrMemFull;
+    char text[kFMaxPathText];
+    if (MgErr err = FAppCStr(text)) return err;
+    const char *slash = strrchr(text, '/');
+    const char *last = slash ? slash + 1 : text;
     uint8 name[256];
-    MgErr err = FAppName(p);
-    if (!err) err = FNamePtr(p, name);
-    if (!err) err = PutPString(storage, name);
-    FDisposePath(p);
-    return err;
+    const size_t n = std::min<size_t>(strlen(last), 255);
+    name[0] = uint8(n);
+    memcpy(name + 1, last, n);
+    return PutPString(storage, name);
 }
 
 // The names of the VIs in memory of kind 2, 4 or 6 whose system bit is as

@@ -276,9 +276,11 @@ extern "C" QBCodeAddr PxCalleeRunProc(DataSpace *ds, QE *qe) {
             PTAB *table = OwnerTable(ds);
             const VIRef ref = table && table->status ? table->status->ref : 0;
             if (table) table->flags &= ~kPTABCallPending;
-            TSrvrLog(kTSLogClient, "PxCalleeRunProc", "viRef=0x%08lx; \"%s\"; table=0x%lx; ds=0x%lx", long(ref),
-                     TSLogSafeP(VIGetName(ds->viRecord)).c_str(), long(uintptr_t(table)),
-                     long(uintptr_t(ds->self)));
+            // The VI's name is made safe only for a line that is written.
+            if (TSLogWanted(kTSLogClient))
+                TSrvrLog(kTSLogClient, "PxCalleeRunProc", "viRef=0x%08lx; \"%s\"; table=0x%lx; ds=0x%lx", long(ref),
+                         TSLogSafeP(VIGetName(ds->viRecord)).c_str(), long(uintptr_t(table)),
+                         long(uintptr_t(ds->self)));
             qe->runPhase = kPxCalleeCallOut;
             qe->resume = reinterpret_cast<QBCodeAddr>(&PxCalleeEntry);
             MgErr err = table ? TSCall(ref, ds->self) : MgErr(mgErrArg);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/mgconfig.h"
 #include "platform/occur.h"
@@ -20,6 +21,7 @@
 #include "platform/qbdevice.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "platform/qbnet.h"
 #include "graphics/exposequeue.h"
 #include "windows/eventq.h"
 #include "windows/selection.h"
@@ -93,10 +95,83 @@ void QuitSignalProc(int32 sig) {
     WakeFromSignal();
 }
 
-void DrainWakePipe() {
-    gWakePending.store(false, std::memory_order_relaxed);
+// Reads the wake-up bytes when one was written since the last drain, or
+// when the poll found the pipe readable (a byte written after that drain's
+// read but counted before it). One read takes them all: a writer writes
+// only while none is unread.
+void DrainWakePipe(bool readable) {
+    if (!gWakePending.exchange(false, std::memory_order_relaxed) && !readable) return;
     char buf[64];
-    while (gWakePipe[0] >= 0 && read(gWakePipe[0], buf, sizeof buf) > 0) {
+    while (gWakePipe[0] >= 0 && read(gWakePipe[0], buf, sizeof buf) == ssize_t(sizeof buf)) {
+    }
+}
+
+// Set in place of a wake-up byte when the loop's own thread asks to wake
+// the loop: the thread is awake, and its next idle sleep does not begin.
+// The main loop clears it before it checks occurrences, as what was asked
+// for until then (a posted event, a queued handler, work for the
+// user-interface context) is served in the same pass. Only the loop's
+// thread reads or writes it.
+bool gSelfWake = false;
+
+// The last idle sleep's poll found nothing to read on the X connection:
+// the pass that follows need not read it again (which costs a system call
+// or two when nothing came), and the next idle sleep looks at it anyway.
+// Only the loop's thread reads or writes it.
+bool gXQuiet = false;
+
+}  // namespace
+
+namespace {
+
+// The idle sleep's poll entries (user-interface thread only).
+std::vector<pollfd> gIdleFds;
+
+// Sleeps as WIdleWait does; with network, also until a socket that the
+// network manager waits for is ready, which the caller's next check of
+// occurrences then serves. Woken by the socket itself, the thread runs
+// where its peer ran instead of waiting for the input signal's wake-up.
+void IdleWait(int32 ms, bool network) {
+    if (ms <= 0) return;
+    MakeWakePipe();
+    AsyncActionBlock *aa = gAA.load(std::memory_order_acquire);
+    int32 saved = aa ? aa->uiCountdown.exchange(0, std::memory_order_relaxed) : 0;
+    bool pipeReadable = false;
+    const bool selfWoken = gSelfWake;
+    gSelfWake = false;
+    // Neither events Xlib has read already nor events queued before the last
+    // drain of the pipe would wake the poll: they are served at once.
+    if (!selfWoken && !(gDisplay && gXDoor.XEventsQueued(gDisplay, QueuedAlready) > 0) && WEventQSize() == 0) {
+        gIdleFds.clear();
+        if (gDisplay) gIdleFds.push_back(pollfd{gXDoor.XConnectionNumber(gDisplay), POLLIN, 0});
+        const size_t pipeEntry = gIdleFds.size();
+        if (gWakePipe[0] >= 0) gIdleFds.push_back(pollfd{gWakePipe[0], POLLIN, 0});
+        const size_t first = gIdleFds.size();
+        if (network) {
+            for (int32 room = 8;;) {
+                gIdleFds.resize(first + size_t(room));
+                const int32 n = NCWaitingSockets(gIdleFds.data() + first, room);
+                if (n <= room) {
+                    gIdleFds.resize(first + size_t(n));
+                    break;
+                }
+                room = n;
+            }
+        }
+        while (poll(gIdleFds.data(), nfds_t(gIdleFds.size()), ms) < 0 && errno == EINTR) {
+        }
+        pipeReadable = pipeEntry < first && gIdleFds[pipeEntry].revents;
+        gXQuiet = gDisplay && gIdleFds[0].revents == 0;
+        for (size_t i = first; i < gIdleFds.size(); i++)
+            if (gIdleFds[i].revents) {
+                NCSocketsReady();
+                break;
+            }
+    }
+    DrainWakePipe(pipeReadable);
+    if (saved) {
+        int32 expected = 0;
+        aa->uiCountdown.compare_exchange_strong(expected, saved, std::memory_order_relaxed);
     }
 }
 
@@ -104,27 +179,7 @@ void DrainWakePipe() {
 
 // The countdown word gets its value back afterwards unless another thread
 // stored a new one meanwhile.
-void WIdleWait(int32 ms) {
-    if (ms <= 0) return;
-    MakeWakePipe();
-    AsyncActionBlock *aa = gAA.load(std::memory_order_acquire);
-    int32 saved = aa ? aa->uiCountdown.exchange(0, std::memory_order_relaxed) : 0;
-    // Neither events Xlib has read already nor events queued before the last
-    // drain of the pipe would wake the poll: they are served at once.
-    if (!(gDisplay && gXDoor.XEventsQueued(gDisplay, QueuedAlready) > 0) && WEventQSize() == 0) {
-        pollfd fds[2];
-        nfds_t n = 0;
-        if (gDisplay) fds[n++] = pollfd{gXDoor.XConnectionNumber(gDisplay), POLLIN, 0};
-        if (gWakePipe[0] >= 0) fds[n++] = pollfd{gWakePipe[0], POLLIN, 0};
-        while (poll(fds, n, ms) < 0 && errno == EINTR) {
-        }
-    }
-    DrainWakePipe();
-    if (saved) {
-        int32 expected = 0;
-        aa->uiCountdown.compare_exchange_strong(expected, saved, std::memory_order_relaxed);
-    }
-}
+void WIdleWait(int32 ms) { IdleWait(ms, false); }
 
 void WNoteInputTime(Time time) { gLastKeyOrMouseTime.store(uint32(time), std::memory_order_relaxed); }
 
@@ -415,15 +470,27 @@ extern "C" int32 WMainLoop(int32 flag, intptr_t /*ignored*/) {
     while (!gWQuitFlag.load(std::memory_order_relaxed) && gContinue) {
         ServeQuitSignal();
         if (gWQuitFlag.load(std::memory_order_relaxed)) break;
-        pending = gDisplay ? gXDoor.XPending(gDisplay) : 0;
+        if (!gDisplay) {
+            pending = 0;
+        } else if (gXQuiet) {
+            // What the last pass drew still goes out now, as XPending would
+            // send it.
+            gXQuiet = false;
+            gXDoor.XFlush(gDisplay);
+            pending = gXDoor.XEventsQueued(gDisplay, QueuedAlready);
+        } else {
+            pending = gXDoor.XPending(gDisplay);
+        }
         if (pending) {
             XEvent xe;
             gXDoor.XNextEvent(gDisplay, &xe);
             if (gXEventPrint && xe.type != MotionNotify) DBPrintf("eventType=%d", xe.type);
             DispatchXEvent(xe);
         } else if (WUpdateInvalid() == 0) {
-            if (urgency == 0) WIdleWait(kIdleSleep);
-            else if (urgency == 1 && !gAccurateTimer) WIdleWait(kBusySleep);
+            // This loop checks occurrences below in every pass: it may wait
+            // for the network's sockets too.
+            if (urgency == 0) IdleWait(kIdleSleep, true);
+            else if (urgency == 1 && !gAccurateTimer) IdleWait(kBusySleep, true);
         }
         if (gWQuitFlag.load(std::memory_order_relaxed)) break;
 
@@ -437,6 +504,7 @@ extern "C" int32 WMainLoop(int32 flag, intptr_t /*ignored*/) {
             if (MMGetMemFullInfo(nullptr)) MMShowMemFullInfo(0, 7);
         }
         if (gMenuBarStale) MUpdateBar(0);
+        gSelfWake = false;
         ChkOccurrences();
         urgency = pending ? gWMainLoopHooks.backgroundImportant() : BackgroundSlice();
         if (gNestingLevel.load(std::memory_order_relaxed) == 1 &&
@@ -524,6 +592,10 @@ extern "C" int32 WSuspendResumeFloaters(int32 x) { return x; }
 extern "C" int32 WBackgroundGiveTime(int32 x) { return x; }
 
 extern "C" void WWakeMainLoop(void) {
+    if (std::this_thread::get_id() == gLoopThread.load(std::memory_order_relaxed)) {
+        gSelfWake = true;
+        return;
+    }
     MakeWakePipe();
     if (gWakePipe[1] < 0 || gWakePending.exchange(true, std::memory_order_relaxed)) return;
     char byte = 1;

@@ -1,10 +1,12 @@
 // Shared by the tests of the network manager and of the run-time TCP nodes:
 // the other end of a loopback connection as plain blocking sockets with
-// time limits, a guard that puts the socket door back, and a wait that
-// serves the network manager's completions as the main loop does.
+// time limits, a socket door without the input signal, a guard that puts
+// the door back, and a wait that serves the network manager's completions
+// as the main loop does.
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -103,6 +106,19 @@ inline int ConnectReportingPending(int fd, const sockaddr *to, socklen_t len) {
     int r = connect(fd, to, len);
     if (r == 0 || errno == EINPROGRESS) errno = EINPROGRESS;
     return -1;
+}
+
+// An fcntl for the socket door that makes sockets without the input
+// signal: O_ASYNC and the owner are never set, so that only a thread that
+// polls the manager's waiting sockets learns of their input.
+inline int FcntlWithoutSignal(int fd, int cmd, ...) {
+    va_list args;
+    va_start(args, cmd);
+    const long arg = va_arg(args, long);
+    va_end(args);
+    if (cmd == F_SETOWN) return 0;
+    if (cmd == F_SETFL) return fcntl(fd, cmd, arg & ~long(O_ASYNC));
+    return fcntl(fd, cmd, arg);
 }
 
 // Puts the socket door back after a test that changed it.

@@ -1,8 +1,11 @@
 // Cookie jars: cookie life cycle, stale and forged values, growth by chunks,
-// the full jar, serial wrap-around, listing and counting.
+// the full jar, serial wrap-around, listing and counting, and counting and
+// listing after random issues and disposals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -227,6 +230,44 @@ TEST(CookieJar, ListIsInSlotOrderAndFreedSlotsAreReusedLastFirst) {
     int32 size = 0;
     EXPECT_EQ(MCJarSize(jar, &size), 0);
     EXPECT_EQ(size, 6);
+}
+
+// Seeded random issues and disposals, across chunks and back, each step
+// checked against a model of the live cookies: the count, the list (every
+// live cookie once, in slot order, however the free slots lie) and each
+// payload.
+TEST(CookieJar, RandomIssuesAndDisposalsKeepCountAndListExact) {
+    Jar jar(int32(sizeof(uint32)));
+    ASSERT_NE(jar.jar, nullptr);
+    std::mt19937 rng(0x5eed);
+    std::vector<std::pair<MagicCookie, uint32>> live;  // cookie and payload, in issue order
+    for (int step = 0; step < 4000; step++) {
+        // Grows to a few hundred cookies (several chunks), then drains.
+        const bool issue = live.empty() || (step < 3000 ? rng() % 3 != 0 : rng() % 3 == 0);
+        if (issue) {
+            const uint32 payload = uint32(rng());
+            const MagicCookie c = MCNewCookie(jar, &payload);
+            ASSERT_NE(c, kNotACookie);
+            live.emplace_back(c, payload);
+        } else {
+            const size_t at = rng() % live.size();
+            ASSERT_EQ(MCDisposeCookie(jar, live[at].first, nullptr), 0);
+            live.erase(live.begin() + long(at));
+        }
+        int32 size = -1;
+        ASSERT_EQ(MCJarSize(jar, &size), 0);
+        ASSERT_EQ(size, int32(live.size())) << "step " << step;
+        if (step % 97 != 0 && step < 3990) continue;
+        std::vector<MagicCookie> bySlot;
+        for (const auto &[c, payload] : live) {
+            bySlot.push_back(c);
+            uint32 got = 0;
+            ASSERT_EQ(MCGetCookieInfo(jar, c, &got), 0);
+            ASSERT_EQ(got, payload);
+        }
+        std::sort(bySlot.begin(), bySlot.end(), [](MagicCookie a, MagicCookie b) { return SlotOf(a) < SlotOf(b); });
+        ASSERT_EQ(ListOf(jar), bySlot) << "step " << step;
+    }
 }
 
 TEST(CookieJar, SerialWrapsTo1AndHighSerialsValidate) {

@@ -1,8 +1,9 @@
 // Tests of the network manager on loopback: socket errors, argument checks,
 // the read modes under each kind of time limit, the receive buffer, accepts,
 // connects, closing with operations pending, the peer going away, a failed
-// start-up, SIGIO waking a read, listeners bound to one address, descriptors
-// above 1023, names, and memory and socket-call failures. Completions are
+// start-up, SIGIO waking a read, the sockets a sleeping loop waits on,
+// listeners bound to one address, descriptors above 1023, names, and memory
+// and socket-call failures. Completions are
 // served the way the main loop serves them: ChkOccurrences in a bounded loop.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -791,6 +792,95 @@ TEST(NCSetNoDelay, TurnsHoldingBackOffAndOnAndRefusesWhatIsNoConnection) {
     EXPECT_EQ(NCClose(listener), mgNoErr);
     EXPECT_EQ(NCSetNoDelay(listener, 1), mgErrArg);  // closed
     EXPECT_EQ(NCSetNoDelay(0, 1), mgErrArg);
+}
+
+std::vector<pollfd> WaitingSockets() {
+    const int32 n = NCWaitingSockets(nullptr, 0);
+    std::vector<pollfd> fds(size_t(std::max(n, int32(0))));
+    EXPECT_EQ(NCWaitingSockets(fds.data(), n), n);
+    return fds;
+}
+
+short EventsOf(const std::vector<pollfd> &fds, int32 fd) {
+    for (const pollfd &p : fds)
+        if (p.fd == fd) return p.events;
+    return 0;
+}
+
+struct GroupArg {
+    int32 count = -1;
+    std::atomic<bool> done{false};
+};
+
+void CountWaitingSockets(void *arg) {
+    auto *g = static_cast<GroupArg *>(arg);
+    g->count = NCWaitingSockets(nullptr, 0);
+    g->done = true;
+}
+
+// The sockets a sleeping main loop waits on: each pending operation's, with
+// what it waits for, and none of a connection with nothing pending. Made
+// without the input signal, a read whose input came completes once the
+// manager is told that a listed socket is ready; a thread of another group
+// than the poll handler's is given none, as its checks never run that
+// handler.
+TEST(NCWaitingSockets, ListWhatPendingOperationsWaitForAndServeThemWithoutTheSignal) {
+    NetSysGuard door;
+    gNetSys.fcntl = FcntlWithoutSignal;
+    Pair reading, writing, idle;
+    int32 readFd = -1, writeFd = -1, idleFd = -1, listenFd = -1;
+    ASSERT_EQ(NCGetRawNetObject(reading.conn, &readFd), mgNoErr);
+    ASSERT_EQ(NCGetRawNetObject(writing.conn, &writeFd), mgNoErr);
+    ASSERT_EQ(NCGetRawNetObject(idle.conn, &idleFd), mgNoErr);
+    NCAddress here = Loop(0);
+    NCRefnum listener = 0;
+    ASSERT_EQ(NCCreateListener2(&here, &listener), mgNoErr);
+    ASSERT_EQ(NCGetRawNetObject(listener, &listenFd), mgNoErr);
+    EXPECT_EQ(fcntl(readFd, F_GETFL) & O_ASYNC, 0);
+
+    Recorder r;
+    char buf[5];
+    int32 count = 5;
+    ASSERT_EQ(NCRead2(reading.conn, buf, &count, -1, Recorder::Proc, &r, kNCReadStandard), mgErrNetInProgress);
+    int small = 4096;
+    setsockopt(writing.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(writeFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const std::string big(4 << 20, 'w');
+    count = int32(big.size());
+    ASSERT_EQ(NCWrite2(writing.conn, big.data(), &count, -1, Recorder::Proc, &r), mgErrNetInProgress);
+
+    const std::vector<pollfd> fds = WaitingSockets();
+    EXPECT_EQ(fds.size(), 3u);
+    EXPECT_EQ(EventsOf(fds, readFd), POLLIN);
+    EXPECT_EQ(EventsOf(fds, writeFd), POLLOUT);
+    EXPECT_EQ(EventsOf(fds, listenFd), POLLIN);
+    EXPECT_EQ(EventsOf(fds, idleFd), 0) << "nothing pending, nothing to wait for";
+    pollfd one{};
+    EXPECT_EQ(NCWaitingSockets(&one, 1), int32(fds.size())) << "the count, with room for one only";
+
+    GroupArg other;
+    ThThread th = nullptr;
+    ASSERT_EQ(ThThreadCreate(&th, CountWaitingSockets, &other), mgNoErr);
+    ASSERT_TRUE(Serve([&] { return other.done.load(); }));
+    ThThreadDestroy(th);
+    EXPECT_EQ(other.count, 0);
+
+    // The write is not waited for any more once it ended with the close.
+    EXPECT_EQ(NCClose(writing.conn), mgNoErr);
+    writing.conn = 0;
+    SendAll(reading.peer, "hello");
+    std::vector<pollfd> ready = WaitingSockets();
+    ASSERT_EQ(ready.size(), 2u);
+    ASSERT_GT(poll(ready.data(), nfds_t(ready.size()), kWaitMs), 0);
+    for (const pollfd &p : ready) EXPECT_EQ(p.revents, p.fd == readFd ? POLLIN : 0) << "descriptor " << p.fd;
+    ASSERT_EQ(r.Count(), 1u) << "only the write's end so far";
+    NCSocketsReady();
+    ChkOccurrences();
+    ASSERT_EQ(r.Count(), 2u);
+    EXPECT_EQ(r.At(1).c.kind, kNCReadDone);
+    EXPECT_EQ(r.At(1).data, "hello");
+    EXPECT_EQ(EventsOf(WaitingSockets(), readFd), 0) << "the read has ended";
+    EXPECT_EQ(NCClose(listener), mgNoErr);
 }
 
 TEST(NCDescriptors, SocketsAbove1023AreServed) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -246,6 +247,55 @@ TEST(ThEvent, ResetAfterSignalMakesTheNextWaitBlock) {
         EXPECT_EQ(waiter.seen[0].load(), 1) << "the wait did not block";
     }
     EXPECT_EQ(ThEventDestroy(e), mgNoErr);
+}
+
+// Seeded random hand-offs through one event, the way a run queue hands its
+// elements to the workers that wait on its event: a producer adds tokens in
+// random bursts and signals once for each; a random number of waiters each
+// take one token per wake-up and, leaving tokens behind, signal again. Every
+// token is taken exactly once (no wake-up is lost, none is taken twice), and
+// the waiters all end when told to.
+TEST(ThEvent, RandomHandOffsLoseNoWakeUp) {
+    std::mt19937 rng(20261218);
+    for (int round = 0; round < 12; round++) {
+        SCOPED_TRACE(round);
+        ThEvent e;
+        ASSERT_EQ(ThEventCreate(&e, "hand-offs", 0), mgNoErr);
+        std::atomic<int> tokens{0}, taken{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> waiters(1 + rng() % 6);
+        for (std::thread &t : waiters)
+            t = std::thread([&] {
+                for (;;) {
+                    ThEventWait(e);
+                    if (stop.load()) {
+                        ThEventSignal(e);  // the next waiter ends too
+                        return;
+                    }
+                    int have = tokens.load();
+                    while (have > 0 && !tokens.compare_exchange_weak(have, have - 1)) {
+                    }
+                    if (have > 0) taken++;
+                    if (tokens.load() > 0) ThEventSignal(e);
+                }
+            });
+        const int total = 100 + int(rng() % 300);
+        for (int given = 0; given < total;) {
+            const int burst = std::min(total - given, 1 + int(rng() % 8));
+            for (int i = 0; i < burst; i++, given++) {
+                tokens++;
+                ThEventSignal(e);
+            }
+            if (rng() % 2) std::this_thread::yield();
+        }
+        EXPECT_TRUE(WaitUntil([&] { return taken.load() == total; })) << taken.load() << " of " << total;
+        EXPECT_EQ(tokens.load(), 0);
+        stop = true;
+        ThEventSignal(e);
+        for (std::thread &t : waiters) t.join();
+        EXPECT_EQ(taken.load(), total);
+        EXPECT_EQ(ThEventDestroy(e), mgNoErr);
+    }
 }
 
 // The clock of the timed-wait tests: MilliSecs reads gFakeNow while a test

@@ -8,8 +8,9 @@
 // server's close. Against a second instance of the program serving on a
 // free loopback port: references opened, properties read and VIs called by
 // compiled code through their proxy callees: two callers of one callee
-// served in turn, a reentrant callee with a data space per reference, and a
-// caller reset while its call is out.
+// served in turn, a reentrant callee with a data space per reference, a
+// caller reset while its call is out, and seeded random calls checked
+// against the same calls made here.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -612,6 +614,18 @@ protected:
         EXPECT_EQ(gEnded[0].err, mgNoErr);
         return gEnded[0].viRef;
     }
+    // The VI name that a remote reference's property read gives; "" when
+    // the read fails.
+    std::string RemoteName(VIRef callee) {
+        gEnded.clear();
+        ValuePtr name = Value::OfString("");
+        AttrVectorEntry e{1, 500, name->p()};
+        AsyncRef *op = nullptr;
+        EXPECT_EQ(VIRefAttrVector(callee, 1, &e, kVIRefLocal, nullptr, nullptr, nullptr, RecordEnd, &op),
+                  mgErrNetInProgress);
+        if (!op || !Wait([&] { return !gEnded.empty(); }) || gEnded[0].err != mgNoErr) return "";
+        return name->Text();
+    }
     // Runs CallRef.vi through callee with the inputs; true when it ended.
     bool RunCaller(VIRef caller, VIRef callee, int32 a, int32 b) {
         UHandle vi = VIOf(caller);
@@ -656,17 +670,7 @@ TEST_F(TwoPrograms, RemotePropertiesAndCallsByCompiledCode) {
         ASSERT_NE(ResolveVIRef(callee), nullptr);
         EXPECT_EQ(ResolveVIRef(callee)->reservation, kVIRefReservedForCalling);
 
-        {
-            gEnded.clear();
-            ValuePtr name = Value::OfString("");
-            AttrVectorEntry e{1, 500, name->p()};
-            AsyncRef *op = nullptr;
-            ASSERT_EQ(VIRefAttrVector(callee, 1, &e, kVIRefLocal, nullptr, nullptr, nullptr, RecordEnd, &op),
-                      mgErrNetInProgress);
-            ASSERT_TRUE(Wait([&] { return !gEnded.empty(); }));
-            EXPECT_EQ(gEnded[0].err, mgNoErr);
-            EXPECT_EQ(name->Text(), "AddRef.vi");
-        }
+        EXPECT_EQ(RemoteName(callee), "AddRef.vi");
 
         VIRef caller = 0;
         ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
@@ -789,6 +793,87 @@ TEST_F(TwoPrograms, AnErrorStopOverThereStopsTheCallerHere) {
         EXPECT_EQ(VIRefRelease(callee), mgNoErr);
         EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
         EXPECT_TRUE(Wait([&] { return ClientConns() == 0; }));
+    });
+}
+
+// Seeded random calls of the other program's AddRef.vi and ReentAdd.vi
+// from compiled code here, each checked against the same call of this
+// program's own AddRef.vi: single calls, two callers started together on
+// one reference, and reads of the remote VI's name between them. The sum
+// and the output that shares a's storage come back as the local call gives
+// them.
+TEST_F(TwoPrograms, RandomRemoteCallsGiveWhatLocalCallsGive) {
+    Run([&] {
+        ServerProgram server(QB_PROGRAM, ScreenName(screen()), {CodedVIFile("AddRef.vi")});
+        ASSERT_NE(server.pid, 0);
+        const QBAppRef app = OpenServer(server);
+        ASSERT_NE(app, 0u) << server.Output();
+        const char *const names[2] = {"AddRef.vi", "ReentAdd.vi"};
+        VIRef remote[2] = {};
+        for (int i = 0; i < 2; i++) {
+            remote[i] = OpenRemoteVI(app, names[i]);
+            ASSERT_NE(remote[i], 0u) << server.Output();
+        }
+        TextPath path(CodedVIFile("AddRef.vi"));
+        Bytes pane = TD(kAddPane);
+        VIRef local = 0;
+        ASSERT_EQ(VIRefGetByPath(kThisAppRef, path, pane.data(), kLocal, nullptr, &local, nullptr, nullptr, nullptr),
+                  mgNoErr);
+        VIRef callers[2] = {};
+        ASSERT_EQ(OpenCoded("CallRef.vi", &callers[0]), mgNoErr);
+        ASSERT_EQ(OpenCoded("CallRef2.vi", &callers[1]), mgNoErr);
+
+        // What a caller holds after a call: its error, the sum and a (which
+        // the callee's output replaced with ten times a).
+        struct Outputs {
+            int32 err, sum, a;
+            bool operator==(const Outputs &) const = default;
+        };
+        auto OutputsOf = [](VIRef caller) {
+            UHandle vi = VIOf(caller);
+            return Outputs{GetField<int32>(vi, QBVI_err), GetField<int32>(vi, QBVI_sum), GetField<int32>(vi, QBVI_a)};
+        };
+        auto Local = [&](int32 a, int32 b) {
+            EXPECT_TRUE(RunCaller(callers[0], local, a, b));
+            const Outputs want = OutputsOf(callers[0]);
+            EXPECT_EQ(want, (Outputs{mgNoErr, a + b, a * 10}));
+            return want;
+        };
+
+        std::mt19937 rng(0x0c0ffee);
+        // No sum or product that these give leaves the int32 range.
+        std::uniform_int_distribution<int32> smallA(-200000000, 200000000), largeB(-1900000000, 1900000000);
+        for (int32 step = 0; step < 200; step++) {
+            SCOPED_TRACE(step);
+            const int which = int(rng() % 2);
+            const VIRef callee = remote[which];
+            const int32 a0 = smallA(rng), b0 = largeB(rng), a1 = smallA(rng), b1 = largeB(rng);
+            switch (rng() % 3) {
+                case 0: {
+                    const Outputs want = Local(a0, b0);
+                    ASSERT_TRUE(RunCaller(callers[0], callee, a0, b0)) << server.Output();
+                    EXPECT_EQ(OutputsOf(callers[0]), want);
+                    break;
+                }
+                case 1: {
+                    const Outputs want0 = Local(a0, b0), want1 = Local(a1, b1);
+                    ASSERT_TRUE(StartCaller(callers[0], callee, a0, b0));
+                    ASSERT_TRUE(StartCaller(callers[1], callee, a1, b1));
+                    ASSERT_TRUE(Wait([&] { return Idle(VIOf(callers[0])) && Idle(VIOf(callers[1])); }))
+                        << server.Output();
+                    EXPECT_EQ(OutputsOf(callers[0]), want0);
+                    EXPECT_EQ(OutputsOf(callers[1]), want1);
+                    break;
+                }
+                default:
+                    EXPECT_EQ(RemoteName(callee), names[which]) << server.Output();
+                    break;
+            }
+        }
+        for (VIRef ref : {callers[0], callers[1], local, remote[0], remote[1]}) EXPECT_EQ(VIRefRelease(ref), mgNoErr);
+        EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
+        EXPECT_TRUE(Wait([&] { return ClientConns() == 0; }));
+        EXPECT_TRUE(TSAllRemoteApps().empty());
     });
 }
 

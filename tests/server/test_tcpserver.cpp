@@ -7,9 +7,10 @@
 // and the main loop turns; each case also driven by viclient.py as a live
 // client. Requests cut short, which must leave nothing behind. The server
 // log: its switches, prefixes, path changes and line format, and peer text
-// escaped. The status text and the application properties of the server.
-// The program itself, started with few descriptors, accepting again once
-// its connections have gone.
+// escaped. The status text and the application properties of the server,
+// and random property reads against the same reads made here. The program
+// itself, started with few descriptors, accepting again once its
+// connections have gone.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -26,6 +27,9 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -902,6 +906,76 @@ TEST_F(TCPServer, TheLogFileReplacesALinkAndPeerTextCannotForgeLines) {
 }
 
 // ---- Status and properties ----
+
+// The reply this program makes itself for a read of the application
+// properties ids, as the server's answer to a request uID would be.
+TSMsg LocalPropertyReply(uint32 uID, const std::vector<int32> &ids) {
+    struct alignas(8) Storage {
+        uint8 bytes[64];
+    };
+    std::vector<Storage> storage(ids.size(), Storage{});
+    std::vector<AttrVectorEntry> entries;
+    for (size_t i = 0; i < ids.size(); i++) entries.push_back(AttrVectorEntry{1, ids[i], storage[i].bytes});
+    const int32 count = int32(ids.size());
+    int32 entryErr = 0, position = 0;
+    MgErr err = QBAppRefAttrVector(kThisAppRef, count, entries.data(), 0, &entryErr, &position, nullptr, nullptr,
+                                   nullptr);
+    TSMsg reply;
+    if (!err) {
+        TSVectorHead head;
+        head.position = position;
+        head.entryErr = entryErr;
+        err = SendParamVector(kTSAppPropReply, uID, head, 0, count, entries.data(), &reply);
+    }
+    if (err) reply = TSErrorMsg(kTSAppPropReply, uID, err, "Error");
+    for (int32 i = 0; i < count; i++)
+        if (ConstTDPtr td = TSEntryTD(kTSAppPropReply, 0, i, entries[size_t(i)]))
+            DeflateData(td, storage[size_t(i)].bytes, storage[size_t(i)].bytes + DataSize(td));
+    return reply;
+}
+
+// Seeded random application property requests on three connections, sent
+// in bursts before their replies are read, each asking for a random list of
+// properties (the unsupported user name among them, whose error ends the
+// read): every reply is, byte for byte, the one this program makes from its
+// own read of the same properties, and replies come in the order asked.
+TEST_F(TCPServer, RandomPropertyReadsGiveWhatALocalReadGives) {
+    Serve([&] {
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < 3; i++) {
+            clients.push_back(std::make_unique<Client>(port_));
+            EXPECT_EQ(int32(clients.back()->Hello().type), kTSServerHello);
+        }
+        // Names, the version, kinds and targets, the systems, lists of
+        // VIs, the folder, the server's state and the desktop.
+        const int32 ids[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 25, 28, 30, 32, 33};
+        std::mt19937 rng(0xacce55);
+        for (int round = 0; round < 60; round++) {
+            SCOPED_TRACE(round);
+            Client &c = *clients[rng() % clients.size()];
+            std::vector<TSMsg> expected;
+            for (int k = int(1 + rng() % 12); k > 0; k--) {
+                const uint32 uID = uint32(rng());
+                std::vector<int32> asked(1 + rng() % 4);
+                for (int32 &id : asked) id = ids[rng() % std::size(ids)];
+                std::vector<uint32> slots(asked.size(), 0);
+                std::vector<AttrVectorEntry> entries;
+                for (size_t i = 0; i < asked.size(); i++) entries.push_back(AttrVectorEntry{1, asked[i], &slots[i]});
+                TSMsg request;
+                ASSERT_EQ(SendParamVector(kTSAppPropRequest, uID, TSVectorHead{}, 0, int32(entries.size()),
+                                          entries.data(), &request),
+                          mgNoErr);
+                c.Send(request);
+                expected.push_back(LocalPropertyReply(uID, asked));
+            }
+            for (const TSMsg &want : expected) {
+                TSMsg got;
+                ASSERT_TRUE(c.Read(&got));
+                EXPECT_EQ(got, want) << "reply to 0x" << std::hex << uint32(TSReadHeader(want.data()).uID);
+            }
+        }
+    });
+}
 
 TEST_F(TCPServer, StatusTextsAndProperties) {
     // Somebody else holds the port: the listen fails and says why.

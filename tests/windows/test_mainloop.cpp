@@ -2,13 +2,16 @@
 // and the port it puts aside, the loop controls, background slices and
 // suspension, WEventAvail with motion held back by a window's idle filter,
 // the modal window's refusal of input elsewhere, Expose to weWindDraw,
-// WM_DELETE_WINDOW to the hidden top-level window, and the termination
-// signals that ask for the quit the same way.
+// WM_DELETE_WINDOW to the hidden top-level window, the termination signals
+// that ask for the quit the same way, and the network's sockets ending the
+// idle sleep.
 #include "windows/mainloop.h"
 
 #include <signal.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,8 +20,10 @@
 #include "platform/qbdevice.h"
 #include "platform/qbmemory.h"
 #include "platform/occur.h"
+#include "platform/qbnet.h"
 #include "platform/qbtime.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/plainsock.h"
 #include "windows/eventq.h"
 #include "windows/menu.h"
 #include "windows/widle.h"
@@ -324,6 +329,51 @@ TEST_F(MainLoop, AnOccurrenceQueuedFromASignalEndsTheIdleSleep) {
     EXPECT_LT(slept, 30000u) << "the sleep ran its whole length";
     ChkOccurrences();
     EXPECT_EQ(DeallocOccur(occ), mgNoErr);
+}
+
+// The network manager's completions of the next test, in order.
+std::vector<NCCompletion> gNetDone;
+void RecordNetDone(NCCompletion *c, NCRefnum) { gNetDone.push_back(*c); }
+
+// Runs one-pass loops until done holds, at most passes of them.
+bool PassesUntil(const std::function<bool()> &done, int passes = 5) {
+    for (int i = 0; i < passes && !done(); i++) WMainLoop(0);
+    return done();
+}
+
+// With sockets made without the input signal, the idle sleep of a pass is
+// ended by the sockets that the network manager's pending operations wait
+// for, and the pass serves them: an accept, then a read whose input came.
+TEST_F(MainLoop, TheIdleSleepEndsWhenASocketThatAnOperationWaitsForIsReady) {
+    Settle();
+    NetSysGuard door;
+    gNetSys.fcntl = FcntlWithoutSignal;
+    gNetDone.clear();
+    NCAddress here{0, int32(htonl(INADDR_LOOPBACK)), 0, 0};
+    NCRefnum listener = 0;
+    ASSERT_EQ(NCCreateListener2(&here, &listener), mgNoErr);
+    int32 listenFd = -1;
+    ASSERT_EQ(NCGetRawNetObject(listener, &listenFd), mgNoErr);
+    NCRefnum conn = 0;
+    NCAddress peer{};
+    ASSERT_EQ(NCWaitOnListen(listener, -1, RecordNetDone, nullptr, &conn, &peer), mgErrNetInProgress);
+    const int client = PlainConnect(PortOf(listenFd));
+    ASSERT_TRUE(PassesUntil([] { return !gNetDone.empty(); }));
+    ASSERT_EQ(gNetDone[0].kind, kNCAcceptDone);
+    const NCRefnum accepted = gNetDone[0].accept.refnum;
+    ASSERT_TRUE(NCIsARefnum(accepted));
+
+    char buf[5];
+    int32 count = 5;
+    ASSERT_EQ(NCRead2(accepted, buf, &count, -1, RecordNetDone, nullptr, kNCReadStandard), mgErrNetInProgress);
+    SendAll(client, "hello");
+    ASSERT_TRUE(PassesUntil([] { return gNetDone.size() == 2; }));
+    EXPECT_EQ(gNetDone[1].kind, kNCReadDone);
+    EXPECT_EQ(gNetDone[1].error, mgNoErr);
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    EXPECT_EQ(NCClose(accepted), mgNoErr);
+    EXPECT_EQ(NCClose(listener), mgNoErr);
+    close(client);
 }
 
 // ---- WEventAvail ----
