@@ -138,11 +138,14 @@ struct Fixture {
         XImage *image = XGetImage(gDisplay, xWindow, kContent.left, kContent.top, kContent.right - kContent.left,
                                   kContent.bottom - kContent.top, AllPlanes, ZPixmap);
         if (!image) Fail("the window cannot be read");
+        // The last visible row may be cut off by the content's bottom: only
+        // its lines inside the image are read.
         int32 inked = 0;
         for (int32 r = 0; r < visibleRows; r++) {
             int32 ink = 0;
-            for (int v = r * (kCellHeight + 1) + 2; v < (r + 1) * (kCellHeight + 1) - 2; v++)
-                for (int x = 2; x < kCellWidth - 2; x++) ink += XGetPixel(image, x, v) == black;
+            const int end = std::min((r + 1) * (kCellHeight + 1) - 2, image->height);
+            for (int v = r * (kCellHeight + 1) + 2; v < end; v++)
+                for (int x = 2; x < std::min(kCellWidth - 2, image->width); x++) ink += XGetPixel(image, x, v) == black;
             inked += ink > 3;
         }
         XDestroyImage(image);
