@@ -136,10 +136,14 @@ extern "C" void HostSelectNormPen(DColor colour, DColor bwColour) {
     DColorIndex idx = DColorToIndex(colour, gDWindowHooks.depth(window), &palette);
     GC direct = gPort.depth > 8 && palette != colour ? DDirectColourGC() : nullptr;
     if (direct) {
-        // A colour off the palette: the direct-colour GC takes it as it is.
+        // A colour off the palette: the direct-colour GC takes it as it is
+        // (unless it holds it already).
         XGCValues v{};
         v.foreground = DColorToXColor(colour);
-        gXDoor.XChangeGC(gDisplay, direct, GCForeground, &v);
+        if (v.foreground != gDDirectGC.fore) {
+            gXDoor.XChangeGC(gDisplay, direct, GCForeground, &v);
+            gDDirectGC.fore = v.foreground;
+        }
         pen->gc = reinterpret_cast<DXGC>(direct);
         pen->gcDepth = int16(gPort.depth);
         idx = -1;
