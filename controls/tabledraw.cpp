@@ -252,10 +252,21 @@ void DrawColumnTexts(const CellsDraw &d, const Shown &column, CellText *begin, C
             c->colours.back = kDColorNone;
         }
     }
+    // Whether a text is wider than its area, by the fonts' width tables
+    // where they have them (as TTextSize measures).
+    FontId font = -1;
+    const uint8 *widths = nullptr;
     const bool wide = std::any_of(begin, end, [&](const CellText &c) {
-        int16 size[2] = {0, 0};
-        TTextSize(c.text, c.len, FontId(c.cd.font), size);
-        return size[1] > column.end - column.start;
+        if (FontId(c.cd.font) != font) widths = TWidthTable(font = FontId(c.cd.font));
+        int64 width = 0;
+        if (widths) {
+            for (int32 i = 0; i < c.len; i++) width += widths[uint8(c.text[i])];
+        } else {
+            int16 size[2] = {0, 0};
+            TTextSize(c.text, c.len, font, size);
+            width = size[1];
+        }
+        return width > column.end - column.start;
     });
     std::optional<TableClip> band;
     if (wide) band.emplace(Rect{d.area.top, int16(column.start), d.area.bottom, int16(column.end)});
