@@ -270,7 +270,7 @@ void DrawColumnTexts(const CellsDraw &d, const Shown &column, CellText *begin, C
     });
     std::optional<TableClip> band;
     if (wide) band.emplace(Rect{d.area.top, int16(column.start), d.area.bottom, int16(column.end)});
-    DSelectPen(gTextPen, gBlackHint, kWhiteHint);
+    if (gTextPen) DSelectPen(gTextPen, gBlackHint, kWhiteHint);
     for (CellText *c = begin; c != end; c++) {
         const Rect r = TextRect(c->row, column);
         TBox(&r, (c->cd.style & kJustifyMask) | kCellTextMode, c->text, c->len, FontId(c->cd.font), &c->colours);

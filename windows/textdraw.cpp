@@ -150,12 +150,23 @@ GCFontRec gTextPenFont{};
 // the pattern (gDBlackPat for solid glyphs) and the font's X font. Returns:
 // the GC to draw with; null when nothing can be drawn.
 GC SelectTextPen(DColor fore, DColor back, const DColorBlock &hints, const uint8 *pattern, const FontEntry *font) {
-    PenState state{};
-    state.fore = fore;
-    state.back = back;
-    std::copy(pattern, pattern + sizeof(DPattern), state.pattern);
-    DSetPenState(gTextPen, kPenFore | kPenBack | kPenPattern, &state);
-    DSelectPen(gTextPen, hints.bwFore, hints.bwBack);
+    // Selected already in these colours and pattern, on a colour port (where
+    // the black-and-white pair plays no part): setting and selecting it
+    // again would change nothing but the transparency flag.
+    const DPenEntry *pen = gThePen == gTextPen && !gPort.bw ? DPenEntryOf(gTextPen) : nullptr;
+    const bool ready = pen && !(pen->flags & (kPenFlagRedo | kPenFlagBWSubst)) && pen->gc &&
+                       pen->gcDepth == gPort.depth && fore != kDColorNone && back != kDColorNone &&
+                       pen->fore == fore && pen->back == back && EqualPattern(pen->pattern, pattern);
+    if (ready) {
+        gTransparent = 0;
+    } else {
+        PenState state{};
+        state.fore = fore;
+        state.back = back;
+        std::copy(pattern, pattern + sizeof(DPattern), state.pattern);
+        DSetPenState(gTextPen, kPenFore | kPenBack | kPenPattern, &state);
+        DSelectPen(gTextPen, hints.bwFore, hints.bwBack);
+    }
     GC gc = reinterpret_cast<GC>(DThePenGC());
     XFontStruct *xfont = XFontOf(font);
     if (!gc || !xfont || !gDisplay || !gPort.drawable) return nullptr;

@@ -3,6 +3,7 @@
 // text, underline and strike-out) and records (drawn by lines once
 // scrolled, coloured runs, a highlight that survives the redraw), and the
 // recording of both slots while the port records a picture.
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -270,6 +271,43 @@ TEST_P(TextDraw, ABandAroundTheBoxClipsAsTheBoxWould) {
                 const bool inBand = v >= band.top && v < band.bottom && h >= band.left && h < band.right;
                 ASSERT_EQ(banded[at], inBand ? whole[at] : was) << "at h " << h << ", v " << v;
             }
+    }
+}
+
+// A box's text drawn with the text pen already in force, in whatever
+// colours and pattern the box before left it, shows what it shows with no
+// pen in force: on a seeded random run of boxes in random colours (none
+// among them), fonts and dimming, each drawn both ways.
+TEST_P(TextDraw, ABoxDrawsTheSameWhateverPenIsInForce) {
+    std::mt19937 random(20261218);
+    auto pick = [&](int32 lo, int32 hi) { return std::uniform_int_distribution<int32>(lo, hi)(random); };
+    const FontId fonts[] = {gMonoFont, gMGConfigSettings.appFont, Styled(kFontStyleUnderline)};
+    const DColor colours[] = {kBlack, kWhite, kRed, kBlue, 0xCCCCCC, 0x123456, kDColorNone};
+    const Rect box{10, 10, 30, 80};
+    for (int32 i = 0; i < 200; i++) {
+        // Transparent boxes half the time: an opaque one paints its
+        // background in the normal pen first.
+        const DColorBlock c{colours[pick(0, 6)], pick(0, 1) ? kDColorNone : colours[pick(0, 6)],
+                            pick(0, 1) ? kBlack : kWhite, pick(0, 1) ? kWhite : kBlack};
+        const int32 flags = (pick(0, 1) ? kTextEditDimmed : 0) | (pick(0, 1) ? kTextKindBox : 0);
+        const FontId font = fonts[pick(0, 2)];
+        SCOPED_TRACE("box " + std::to_string(i));
+        FillRaw(kPort, kGreen);
+        DInvalPen(0);
+        TBox(&box, flags, "Wg,1", 4, font, &c);
+        const std::vector<uint32_t> fresh = Read(kPort);
+        FillRaw(kPort, kGreen);
+        if (pick(0, 1)) {
+            // The text pen as another box might have left it.
+            PenState left{};
+            left.fore = colours[pick(0, 5)];
+            left.back = colours[pick(0, 5)];
+            std::memcpy(left.pattern, pick(0, 1) ? gDBlackPat : gDGrayPat, sizeof(DPattern));
+            if (pick(0, 1)) DSetPenState(gTextPen, kPenFore | kPenBack | kPenPattern, &left);
+            DSelectPen(gTextPen, c.bwFore, c.bwBack);
+        }
+        TBox(&box, flags, "Wg,1", 4, font, &c);
+        ASSERT_EQ(Read(kPort), fresh);
     }
 }
 
