@@ -30,8 +30,7 @@ protected:
         LoopTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(OpenPixelReader());
-        ASSERT_NO_FATAL_FAILURE(colours_.Load());
-        ASSERT_EQ(DSetAppColors(colours_.colors, colours_.palette, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(colours_.Allocate());
         ASSERT_EQ(TInitText(), mgNoErr);
         text_ = true;
         CtlInstallServices();
