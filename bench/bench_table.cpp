@@ -4,8 +4,12 @@
 // scrolled 1,000 times by one page as its scroll bar's page step does (the
 // first row moved on by the visible rows, back to the top after the last
 // page) with its cells and grid redrawn, beside XDrawLine of the same grid
-// and XDrawString of the same visible cells' texts in the same window. Each
-// scroll ends in XSync. Runs under a private X server.
+// and XDrawString of the same visible cells' texts in the same window
+// (table_page); and beside the same page drawn with plain Xlib as the table
+// shows it, checked pixel for pixel at start (table_page_shown): the area in
+// the fill colour, the cells' text areas in their background, the grid, and
+// each column's texts in the cells' font clipped to the column. Each scroll
+// ends in XSync. Runs under a private X server.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,8 +19,10 @@
 
 #include "bench/benchpanel.h"
 #include "controls/table.h"
+#include "controls/table_internal.h"
 #include "objects/dataptr.h"
 #include "objects/tabledata.h"
+#include "windows/fontmgr.h"
 #include "windows/windgeom.h"
 
 #include "graphics/xdoor.h"
@@ -109,9 +115,105 @@ struct Fixture {
         if (font) XFreeFontInfo(nullptr, font, 1);
         black = DColorToXColor(0x000000);
         CheckDrawn();
+        CheckPlain();
     }
 
     const void *Value() { return DDOODataPtrMethod(heap, table, 0, 0, nullptr); }
+
+    // What drawing a page with plain Xlib needs, as the table shows it: its
+    // colours' pixels, the cells' font, the grid's segments, the cells' text
+    // areas and the columns' bands (window coordinates, inside the content).
+    struct Plain {
+        unsigned long fill = 0, back = 0, grid = 0, text = 0;
+        XFontStruct *font = nullptr;
+        std::vector<XSegment> lines;
+        std::vector<XRectangle> areas, bands;
+        std::vector<int> rowTops, columnLefts;
+        std::vector<std::string> texts;
+    };
+    Plain plain;
+
+    void MakePlain() {
+        TableCellData cd{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        GetTableCellData(heap, table, &cd);
+        DColorBlock colours{};
+        GetTableCellColors(heap, table, &cd, 0, &colours);
+        plain.fill = DColorToXColor(TableFillColor(heap, table));
+        plain.back = DColorToXColor(colours.back);
+        plain.text = DColorToXColor(colours.fore);
+        plain.grid = black;
+        plain.font = static_cast<XFontStruct *>(TFontEntry(FontId(cd.font))->xfont);
+        if (!plain.font) Fail("no font for the cells");
+        const int width = kContent.right - kContent.left, height = kContent.bottom - kContent.top;
+        for (int y = kContent.top + kCellHeight; y < kContent.bottom; y += kCellHeight + 1)
+            plain.lines.push_back(XSegment{short(kContent.left), short(y), short(kContent.left + width - 1), short(y)});
+        for (int x = kContent.left + kCellWidth; x < kContent.right; x += kCellWidth + 1)
+            plain.lines.push_back(XSegment{short(x), short(kContent.top), short(x), short(kContent.top + height - 1)});
+        for (int top = kContent.top + 1; top < kContent.bottom; top += kCellHeight + 1) plain.rowTops.push_back(top);
+        for (int left = kContent.left + 1; left < kContent.right; left += kCellWidth + 1) {
+            plain.columnLefts.push_back(left);
+            const int right = std::min<int>(left + kCellWidth - 2, kContent.right);
+            plain.bands.push_back(XRectangle{short(left), short(kContent.top), ushort(right - left), ushort(height)});
+        }
+        for (int top : plain.rowTops)
+            for (int left : plain.columnLefts)
+                plain.areas.push_back(XRectangle{short(left), short(top), ushort(kCellWidth - 2), ushort(kCellHeight - 2)});
+        for (int32 r = 0; r < kRows; r++)
+            for (int32 c = 0; c < kColumns; c++) plain.texts.push_back(CellText(r, c));
+    }
+
+    // The page from row top drawn with plain Xlib as the table shows it.
+    void DrawPlain(int32 top) {
+        XRectangle content{short(kContent.left), short(kContent.top), ushort(kContent.right - kContent.left),
+                           ushort(kContent.bottom - kContent.top)};
+        XSetClipRectangles(gDisplay, gc, 0, 0, &content, 1, Unsorted);
+        XSetForeground(gDisplay, gc, plain.fill);
+        XFillRectangles(gDisplay, xWindow, gc, &content, 1);
+        XSetForeground(gDisplay, gc, plain.back);
+        XFillRectangles(gDisplay, xWindow, gc, plain.areas.data(), int(plain.areas.size()));
+        XSetForeground(gDisplay, gc, plain.grid);
+        XDrawSegments(gDisplay, xWindow, gc, plain.lines.data(), int(plain.lines.size()));
+        XSetForeground(gDisplay, gc, plain.text);
+        XSetFont(gDisplay, gc, plain.font->fid);
+        for (size_t c = 0; c < plain.columnLefts.size() && c < size_t(kColumns); c++) {
+            XRectangle band = plain.bands[c];
+            XSetClipRectangles(gDisplay, gc, 0, 0, &band, 1, Unsorted);
+            for (size_t r = 0; r < plain.rowTops.size() && top + int32(r) < kRows; r++) {
+                const std::string &t = plain.texts[size_t(top + int32(r)) * kColumns + c];
+                XDrawString(gDisplay, xWindow, gc, plain.columnLefts[c] + 1, plain.rowTops[r] + plain.font->ascent,
+                            t.data(), int(t.size()));
+            }
+        }
+        XSetClipMask(gDisplay, gc, None);
+    }
+
+    // The content's pixels as they are now.
+    std::vector<unsigned long> ContentPixels() {
+        XSync(gDisplay, False);
+        XImage *image = XGetImage(gDisplay, xWindow, kContent.left, kContent.top, kContent.right - kContent.left,
+                                  kContent.bottom - kContent.top, AllPlanes, ZPixmap);
+        if (!image) Fail("the window cannot be read");
+        std::vector<unsigned long> out;
+        for (int v = 0; v < image->height; v++)
+            for (int h = 0; h < image->width; h++) out.push_back(XGetPixel(image, h, v));
+        XDestroyImage(image);
+        return out;
+    }
+
+    // The plain drawing of the second page must show what the table shows:
+    // else it would not be the same work.
+    void CheckPlain() {
+        MakePlain();
+        WPortSave save{};
+        WSetup(window, &save);
+        TablePrivateOf(heap, table)->topRow = visibleRows;
+        StdTableImmDraw(heap, table, nullptr, Value(), kTableDrawAll, 0);
+        WRestore(&save);
+        const std::vector<unsigned long> shown = ContentPixels();
+        DrawPlain(visibleRows);
+        if (ContentPixels() != shown) Fail("the plain drawing does not show what the table shows");
+        TablePrivateOf(heap, table)->topRow = 0;
+    }
 
     // One page on, the cells and grid redrawn, as the scroll bar's page
     // step does.
@@ -138,11 +240,14 @@ struct Fixture {
         XImage *image = XGetImage(gDisplay, xWindow, kContent.left, kContent.top, kContent.right - kContent.left,
                                   kContent.bottom - kContent.top, AllPlanes, ZPixmap);
         if (!image) Fail("the window cannot be read");
+        // The last visible row may be cut off by the content's bottom: only
+        // its lines inside the image are read.
         int32 inked = 0;
         for (int32 r = 0; r < visibleRows; r++) {
             int32 ink = 0;
-            for (int v = r * (kCellHeight + 1) + 2; v < (r + 1) * (kCellHeight + 1) - 2; v++)
-                for (int x = 2; x < kCellWidth - 2; x++) ink += XGetPixel(image, x, v) == black;
+            const int end = std::min((r + 1) * (kCellHeight + 1) - 2, image->height);
+            for (int v = r * (kCellHeight + 1) + 2; v < end; v++)
+                for (int x = 2; x < std::min(kCellWidth - 2, image->width); x++) ink += XGetPixel(image, x, v) == black;
             inked += ink > 3;
         }
         XDestroyImage(image);
@@ -193,7 +298,21 @@ void PageReference(benchmark::State &state) {
     }
 }
 
+void PageShownReference(benchmark::State &state) {
+    Fixture &f = TheFixture();
+    int32 top = 0;
+    for (auto _ : state) {
+        for (int32 i = 0; i < kScrolls; i++) {
+            top = NextTop(top, f.visibleRows);
+            f.DrawPlain(top);
+            XSync(gDisplay, False);
+        }
+    }
+}
+
 }  // namespace
 
+BENCHMARK(PageProject)->Name("table_page_shown/project")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PageShownReference)->Name("table_page_shown/reference")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PageProject)->Name("table_page/project")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PageReference)->Name("table_page/reference")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -168,16 +168,23 @@ void DrawRect(const Rect *rIn, DColor frame, DColor fill, int32 flags, int32 wid
         const bool outline = flags & kPiccOutline;
         if (!outline) {
             Grow(&r, n);
-            DSetPixel(r.right - 1, r.top);
-            DSetPixel(r.left, r.bottom - 1);
+            // The corners in the frame's colour; without a bevel they lie in
+            // the fill, which may hold that colour already.
+            if (n > 0 || frame != fill) {
+                DSetPixel(r.right - 1, r.top);
+                DSetPixel(r.left, r.bottom - 1);
+            }
         } else {
             Grow(&r, n - 1);
         }
-        const Shades sh = ShadesOf(frame, flags);
-        Use(sh.first);
-        for (int32 i = 0; i < n; i++) MLine(r.left + i, r.bottom - 2, r.right - 2, r.top + i);
-        Use(sh.second);
-        for (int32 i = 1; i <= n; i++) MLine(r.right - i, r.top + 1, r.left + 1, r.bottom - i);
+        // The bevel's light and dark sides, when there is room for one.
+        if (n > 0) {
+            const Shades sh = ShadesOf(frame, flags);
+            Use(sh.first);
+            for (int32 i = 0; i < n; i++) MLine(r.left + i, r.bottom - 2, r.right - 2, r.top + i);
+            Use(sh.second);
+            for (int32 i = 1; i <= n; i++) MLine(r.right - i, r.top + 1, r.left + 1, r.bottom - i);
+        }
         if (outline) {
             Use(kBlack, gBlackHint);
             Grow(&r);

@@ -108,11 +108,9 @@ DColor TableFillColor(ObjHeap heap, int32 table) {
     return c == kDColorNone ? kTableDefaultBack : c;
 }
 
-extern "C" void LookupTableCellData(ObjHeap heap, int32 table, TableCellData *cd) {
+void TableLookupIn(const TableCellData *list, int32 count, TableCellData *cd) {
     const int32 row = cd->row, column = cd->column;
     TableCellData out{row, column, 0, 0, 0, kTableDefaultBack, kTableDefaultWidth, kTableDefaultHeight, 0, 0};
-    int32 count = 0;
-    const TableCellData *list = TableCellList(TablePrivateOf(heap, table), &count);
     if (count == 0) {
         out.setMask = 0x3F;
     } else {
@@ -123,6 +121,12 @@ extern "C" void LookupTableCellData(ObjHeap heap, int32 table, TableCellData *cd
         }
     }
     *cd = out;
+}
+
+extern "C" void LookupTableCellData(ObjHeap heap, int32 table, TableCellData *cd) {
+    int32 count = 0;
+    const TableCellData *list = TableCellList(TablePrivateOf(heap, table), &count);
+    TableLookupIn(list, count, cd);
 }
 
 extern "C" FontId TableFontAt(ObjHeap heap, int32 table, int32 index) {
@@ -255,10 +259,7 @@ extern "C" int32 SetTableSelection(ObjHeap heap, int32 table, const TableSelecti
         if ((ObjAt(heap, content)->flags & kFPObjOverlapped) || inval || (flags & kFPObjGreyed)) {
             oInvalidate(heap, content, 0);
         } else if (WNeedsDraw(&area)) {
-            const Rect savedClip = gPort.clipRect;
-            Rect clip{};
-            DSectRect(&savedClip, &area, &clip);
-            DSetClipRect(&clip);
+            TableClip clip(area);
             const DColor fill = TableFillColor(heap, table);
             const bool colHeaders = TableColumnHeaders(heap, table), rowHeaders = TableRowHeaders(heap, table);
             int32 top = area.top, left0 = area.left;
@@ -285,7 +286,6 @@ extern "C" int32 SetTableSelection(ObjHeap heap, int32 table, const TableSelecti
                 }
                 top += h + 1;
             }
-            DSetClipRect(&savedClip);
         }
     }
     pd = TablePrivateOf(heap, table);
@@ -303,12 +303,15 @@ const void *TableDefaultElement(ObjHeap heap, int32 table) {
 
 extern "C" UPtr TblEltDataPtr(ObjHeap heap, int32 table, void *value, int32 grow) {
     const int32 row = TableWord(heap, table, kTableCurRowAt), column = TableWord(heap, table, kTableCurColumnAt);
+    return TableCellSlot(heap, table, TablePrivateOf(heap, table), value, row, column, grow);
+}
+
+UPtr TableCellSlot(ObjHeap heap, int32 table, TablePrivate *pd, void *value, int32 row, int32 column, int32 grow) {
     if (row < -1 || column < -1) {
         DBAssert(kDBSource, __LINE__, "a table cell index below -1");
         return nullptr;
     }
     if (row == -1 && column == -1) return nullptr;
-    TablePrivate *pd = TablePrivateOf(heap, table);
     if (row == -1 || column == -1) {
         if (!pd) return nullptr;
         return row == -1 ? HeaderSlot(pd, &pd->columnHeaders, column, grow != 0)
@@ -340,9 +343,12 @@ extern "C" UPtr TblEltDataPtr(ObjHeap heap, int32 table, void *value, int32 grow
 
 extern "C" void GetTableCellColors(ObjHeap heap, int32 table, const TableCellData *cd, int32 blinkPhase,
                                    DColorBlock *out) {
-    const DColor fill = TableFillColor(heap, table);
-    DColor text = cd->textColor, back = cd->backColor;
-    if (blinkPhase == kTableBlinkPhase && (cd->setMask & kCellBlink) && cd->blink == kTableBlinkOn) {
+    TableCellColors(*cd, blinkPhase, TableFillColor(heap, table), out);
+}
+
+void TableCellColors(const TableCellData &cd, int32 blinkPhase, DColor fill, DColorBlock *out) {
+    DColor text = cd.textColor, back = cd.backColor;
+    if (blinkPhase == kTableBlinkPhase && (cd.setMask & kCellBlink) && cd.blink == kTableBlinkOn) {
         uint32 fg = 0, bg = 0;
         DrawBlinkColors(&fg, &bg);
         text = fg == kDColorNone ? fill : DColor(fg);

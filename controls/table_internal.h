@@ -7,6 +7,7 @@
 #include "controls/table.h"
 #include "objects/fpobject.h"
 #include "types/typedesc.h"
+#include "windows/windupdate.h"
 
 inline int32 TableWord(ObjHeap heap, int32 table, int32 at) { return ObjField<be32>(heap, table, at); }
 inline void SetTableWord(ObjHeap heap, int32 table, int32 at, int32 v) { ObjField<be32>(heap, table, at) = v; }
@@ -15,6 +16,20 @@ inline bool TableColumnHeaders(ObjHeap heap, int32 table) {
     return (TableFlags(heap, table) & kTableShowColumnHeaders) != 0;
 }
 inline bool TableRowHeaders(ObjHeap heap, int32 table) { return (TableFlags(heap, table) & kTableShowRowHeaders) != 0; }
+
+// The clip narrowed to a rectangle while the scope lasts, through the window
+// layer: a window's drawing is clipped by the window's own regions, which the
+// port's clip rectangle alone does not change.
+class TableClip {
+public:
+    explicit TableClip(const Rect &r) { WLimitClip(&r, &saved_); }
+    ~TableClip() { WRestoreClip(&saved_); }
+    TableClip(const TableClip &) = delete;
+    TableClip &operator=(const TableClip &) = delete;
+
+private:
+    WClipSave saved_{};
+};
 
 // Sets the cell the cell routines address.
 inline void SetTableCurrentCell(ObjHeap heap, int32 table, int32 row, int32 column) {
@@ -53,6 +68,13 @@ const char *TableSlotText(const void *slot, int32 *len);
 void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value);
 // The cell-attribute list's entries and count.
 TableCellData *TableCellList(TablePrivate *pd, int32 *count);
+// LookupTableCellData on the entries of a list (count of them).
+void TableLookupIn(const TableCellData *list, int32 count, TableCellData *cd);
+// GetTableCellColors with the content's fill colour given.
+void TableCellColors(const TableCellData &cd, int32 blinkPhase, DColor fill, DColorBlock *out);
+// TblEltDataPtr of the cell at (row, column), with the table's private data
+// pd given (null: none).
+UPtr TableCellSlot(ObjHeap heap, int32 table, TablePrivate *pd, void *value, int32 row, int32 column, int32 grow);
 // The default element after the private data (the value of cells outside
 // the data); null without private data or array type.
 const void *TableDefaultElement(ObjHeap heap, int32 table);

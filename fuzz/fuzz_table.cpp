@@ -33,6 +33,7 @@
 #include "fuzz/fuzztrack.h"
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
+#include "graphics/region.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
@@ -398,6 +399,8 @@ void RunTable(FuzzInput &in) {
                     TDispose(reinterpret_cast<TH>(ObjAt<LabelRec>(heap, label)->text.get()));
                     ObjAt<LabelRec>(heap, label)->text = nullptr;
                 }
+                // Narrowing the clip builds the record's visible region.
+                if ((*gCurWind)->visRgn) DDestroyRgn((*gCurWind)->visRgn);
                 AZDisposeHandle(reinterpret_cast<UHandle>(gCurWind));
                 gCurWind = savedWind;
                 gPort.image = savedImage;

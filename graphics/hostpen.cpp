@@ -74,6 +74,66 @@ void LendCacheGC(DPenEntry &pen, DColorIndex idx, DColor colour) {
     pen.gcDepth = e.depth;
 }
 
+// LendFor's answer after an internal error.
+constexpr DColorIndex kNotLent = -2;
+
+// The full choice of the normal pen's GC for colour: a cache entry's for a
+// palette colour (made for the port's depth when it has none), the
+// direct-colour GC given the colour for one off the palette.
+// Returns: the cache index, -1 for the direct-colour GC, kNotLent after an
+// internal error.
+DColorIndex LendFor(DPenEntry &pen, DColor colour, int32 windowDepth) {
+    DColor palette = colour;
+    DColorIndex idx = DColorToIndex(colour, windowDepth, &palette);
+    GC direct = gPort.depth > 8 && palette != colour ? DDirectColourGC() : nullptr;
+    if (direct) {
+        // A colour off the palette: the direct-colour GC takes it as it is
+        // (unless it holds it already).
+        XGCValues v{};
+        v.foreground = DColorToXColor(colour);
+        if (v.foreground != gDDirectGC.fore) {
+            gXDoor.XChangeGC(gDisplay, direct, GCForeground, &v);
+            gDDirectGC.fore = v.foreground;
+        }
+        pen.gc = reinterpret_cast<DXGC>(direct);
+        pen.gcDepth = int16(gPort.depth);
+        return -1;
+    }
+    if (idx >= 0 && idx < kDGCCacheSize) {
+        LendCacheGC(pen, idx, colour);
+        return idx;
+    }
+    DBAssert(kDBSource, __LINE__, "palette index out of the cache");
+    return kNotLent;
+}
+
+// The normal pen's last full selection: the colour it draws in (after a
+// black-and-white stand-in), what the choice of its GC went by (the
+// window's and the port's depths and the palette settings), and the GC
+// lent (a cache entry's, or the direct-colour GC for index -1).
+struct LentNormPen {
+    DColor colour = kDColorNone;
+    int32 windowDepth = 0, portDepth = 0, moreColors = 0, bwColors = 0;
+    DColorIndex idx = 0;
+    GC gc = nullptr;
+};
+LentNormPen gLent;
+
+// Whether selecting colour now would lend the normal pen the GC it holds
+// from its last full selection, as it is: the pen still draws in that colour
+// with that GC, the choice would go by the same depths and palette, and the
+// GC is still the cache entry's (or the direct-colour GC holding the
+// colour's pixel).
+bool StillLent(const DPenEntry &pen, DColor colour, int32 windowDepth) {
+    const LentNormPen &l = gLent;
+    if (!l.gc || l.colour != colour || pen.fore != colour || reinterpret_cast<GC>(pen.gc) != l.gc ||
+        l.windowDepth != windowDepth || l.portDepth != gPort.depth || l.moreColors != gMoreColors ||
+        l.bwColors != gCfgUseBWColors)
+        return false;
+    if (l.idx >= 0) return gDGCCache[l.idx].gc == l.gc && gDGCCache[l.idx].depth == gPort.depth;
+    return gDDirectGC.gc == l.gc && gDDirectGC.depth == gPort.depth && gDDirectGC.fore == DColorToXColor(colour);
+}
+
 }  // namespace
 
 // ---- Recording ----
@@ -123,31 +183,23 @@ extern "C" void HostSelectNormPen(DColor colour, DColor bwColour) {
         return;
     }
     if (gThePen == kNormPen && pen->fore == colour) return;
-    pen->fore = colour;
     if (!gDisplay) {
         // Nothing to draw on: the selection is only remembered.
+        pen->fore = colour;
         gThePen = kNormPen;
         return;
     }
 
     WindHandle window = nullptr;
     IGetGPort(nullptr, &window);
-    DColor palette = colour;
-    DColorIndex idx = DColorToIndex(colour, gDWindowHooks.depth(window), &palette);
-    GC direct = gPort.depth > 8 && palette != colour ? DDirectColourGC() : nullptr;
-    if (direct) {
-        // A colour off the palette: the direct-colour GC takes it as it is.
-        XGCValues v{};
-        v.foreground = DColorToXColor(colour);
-        gXDoor.XChangeGC(gDisplay, direct, GCForeground, &v);
-        pen->gc = reinterpret_cast<DXGC>(direct);
-        pen->gcDepth = int16(gPort.depth);
-        idx = -1;
-    } else if (idx >= 0 && idx < kDGCCacheSize) {
-        LendCacheGC(*pen, idx, colour);
-    } else {
-        DBAssert(kDBSource, __LINE__, "palette index out of the cache");
-        return;
+    const int32 windowDepth = gDWindowHooks.depth(window);
+    DColorIndex idx = gLent.idx;
+    if (!StillLent(*pen, colour, windowDepth)) {
+        pen->fore = colour;
+        idx = LendFor(*pen, colour, windowDepth);
+        if (idx == kNotLent) return;
+        gLent = LentNormPen{colour, windowDepth, gPort.depth, gMoreColors, gCfgUseBWColors, idx,
+                            reinterpret_cast<GC>(pen->gc)};
     }
     DClipStamp *stamp = idx < 0 ? &gDDirectGC.clip : &gDGCCache[idx].clip;
     if (DActivatePen(kNormPen, stamp) != mgNoErr)

@@ -275,6 +275,7 @@ GC DMakeSharedGC(DSharedGC *shared, int function, unsigned long fore, unsigned l
                                   &v);
     shared->depth = gPort.depth;
     shared->clip = DClipStamp{};
+    shared->fore = fore;
     if (!shared->gc) DBAssert(kDBSource, __LINE__, "cannot create a shared GC");
     return shared->gc;
 }

@@ -38,7 +38,8 @@ extern int32 gDGCsHeld;
 struct DSharedGC {
     GC gc;
     int32 depth;
-    DClipStamp clip;  // the clip installed on gc (the direct-colour GC's)
+    DClipStamp clip;     // the clip installed on gc (the direct-colour GC's)
+    unsigned long fore;  // the foreground pixel gc holds
 };
 // The inversion GC (GXxor), the scrolling GC (copy, black on white) and the
 // direct-colour GC (copy; only on visuals deeper than 8 bits).

@@ -3,6 +3,7 @@
 // with the current pen.
 #include "graphics/region.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "platform/qbdebug.h"
@@ -227,6 +228,24 @@ extern "C" void DFrameRgn(DRgn rgn) {
 }
 
 // ---- The port's clip on graphics contexts ----
+
+extern "C" int32 DPortClipBounds(Rect *out) {
+    WindHandle window = nullptr;
+    IGetGPort(nullptr, &window);
+    if (!window || !gPort.image || (IGetType(gPort.image) != kImageWindow && !gPort.clipRgn)) return 0;
+    bool clipped = false;
+    WithPortClip(__LINE__, [&](DRgn clip) {
+        if (!clip) return;
+        XRectangle box = {};
+        gXDoor.XClipBox(clip, &box);
+        const int64 h = int64(box.x) + gPort.originH, v = int64(box.y) + gPort.originV;
+        // Bounds that local coordinates cannot hold are none.
+        if (h < INT16_MIN || v < INT16_MIN || h + box.width > INT16_MAX || v + box.height > INT16_MAX) return;
+        *out = Rect{int16(v), int16(h), int16(v + box.height), int16(h + box.width)};
+        clipped = true;
+    });
+    return clipped ? 1 : 0;
+}
 
 extern "C" void SetClipRegion(Display *display, GC gc) {
     WithPortClip(__LINE__, [&](DRgn clip) {

@@ -92,4 +92,9 @@ void DPaintRgn(DRgn rgn);
 // the port's clip region moved into X coordinates. No port window or image
 // is an internal error that leaves gc alone.
 void SetClipRegion(struct _XDisplay *display, struct _XGC *gc);
+// The bounds, in local coordinates, of the clip that SetClipRegion installs.
+// Returns: 1 and *out set; 0 when nothing clips (a window port without
+// regions), the bounds lie beyond local coordinates, or there is no port
+// window, image or clip region.
+int32 DPortClipBounds(Rect *out);
 }

@@ -126,6 +126,7 @@
     X(XGetWindowProperty)   \
     X(XDeleteProperty)      \
     X(XGetGCValues)         \
+    X(XGContextFromGC)      \
     X(XMaxRequestSize)      \
     X(XExtendedMaxRequestSize) \
     X(XGetAtomName)         \

@@ -105,6 +105,10 @@ void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted, bool onBackgro
         }
         const uint8 *name = LItemName(item);
         const Rect nameBox{row.top, Pin16(row.left + checkRight), row.bottom, Pin16(row.right - item->rightWidth)};
+        // The texts are drawn in the text pen (once the text manager has
+        // made it): selected here, each text box finds it in force and
+        // leaves it so.
+        if (gTextPen) DSelectPen(gTextPen, c.bwFore, kDColorNone);
         TChiselBox(&nameBox, 0, reinterpret_cast<const char *>(name + 1), name[0], m->font, &textColours);
         if (item->submenu.get()) {
             DSelectNormPen(text, c.bwFore);

@@ -17,6 +17,7 @@
 #include "graphics/drawtext.h"
 #include "graphics/image.h"
 #include "graphics/pens.h"
+#include "graphics/region.h"
 #include "windows/fontmgr.h"
 #include "windows/fontstash.h"
 #include "windows/textrec.h"
@@ -81,6 +82,47 @@ private:
     bool clipped_ = false;
 };
 
+// How far the glyphs of n one-byte characters reach above and below the
+// baseline (at least the font's ascent and descent, which their cells'
+// background spans): each character's own metrics where the font has them
+// (one-byte characters are its first row), else the largest of the font, as
+// for a character it does not hold (drawn as its default character).
+void InkRows(const XFontStruct *xf, const char *s, int32 n, int32 *above, int32 *below) {
+    *above = xf->ascent;
+    *below = xf->descent;
+    const bool perChar = xf->per_char && xf->min_byte1 == 0;
+    for (int32 i = 0; i < n; i++) {
+        const unsigned c = uint8(s[i]);
+        const XCharStruct *m = &xf->max_bounds;
+        if (perChar && c >= xf->min_char_or_byte2 && c <= xf->max_char_or_byte2) {
+            const XCharStruct &own = xf->per_char[c - xf->min_char_or_byte2];
+            if (own.width || own.ascent || own.descent || own.lbearing || own.rbearing) m = &own;
+        }
+        *above = std::max<int32>(*above, m->ascent);
+        *below = std::max<int32>(*below, m->descent);
+        if (!perChar) break;
+    }
+}
+
+// Whether the port's clip keeps all that a box's text draws (the n shown
+// bytes' glyphs and their cells' background, from the baseline one ascent
+// below the box's top) inside the box already, so that narrowing the clip
+// to the box, two clip changes, would change no pixel: the clip's bounds lie
+// within the box's sides, and within its top and bottom unless the glyphs
+// reach neither. Never with rules, drawn below or through the glyphs.
+bool ClipKeepsInside(const Rect &box, const FontEntry *fe, const char *shown, int32 n) {
+    Rect clip{};
+    if (!DPortClipBounds(&clip) || clip.left < box.left || clip.right > box.right) return false;
+    if (clip.top >= box.top && clip.bottom <= box.bottom) return true;
+    const XFontStruct *xf = XFontOf(fe);
+    if (!xf || (fe->style & (kFontStyleUnderline | kFontStyleStrike))) return false;
+    const int32 baseline = box.top + fe->ascent;
+    int32 above = 0, below = 0;
+    InkRows(xf, shown, n, &above, &below);
+    return (clip.top >= box.top || baseline - above >= box.top) &&
+           (clip.bottom <= box.bottom || baseline + below <= box.bottom);
+}
+
 // The pen selection in force when drawing began, put back at the end.
 class PenScope {
 public:
@@ -94,22 +136,47 @@ private:
 // Both: the clip is put back before the pen is selected again.
 struct DrawingScope : PenScope, ClipScope {};
 
+// The X font last given to the text pen's GC, by the GC's X id (which a
+// connection never hands out twice while it has ids left); forgotten when
+// the text drawing is installed or removed. Giving it the same font again
+// would only cost the call.
+struct GCFontRec {
+    unsigned long gc;
+    unsigned long font;
+};
+GCFontRec gTextPenFont{};
+
 // Selects the text pen in the colours with the block's black-and-white pair,
 // the pattern (gDBlackPat for solid glyphs) and the font's X font. Returns:
 // the GC to draw with; null when nothing can be drawn.
 GC SelectTextPen(DColor fore, DColor back, const DColorBlock &hints, const uint8 *pattern, const FontEntry *font) {
-    PenState state{};
-    state.fore = fore;
-    state.back = back;
-    std::copy(pattern, pattern + sizeof(DPattern), state.pattern);
-    DSetPenState(gTextPen, kPenFore | kPenBack | kPenPattern, &state);
-    DSelectPen(gTextPen, hints.bwFore, hints.bwBack);
+    // Selected already in these colours and pattern, on a colour port (where
+    // the black-and-white pair plays no part): setting and selecting it
+    // again would change nothing but the transparency flag.
+    const DPenEntry *pen = gThePen == gTextPen && !gPort.bw ? DPenEntryOf(gTextPen) : nullptr;
+    const bool ready = pen && !(pen->flags & (kPenFlagRedo | kPenFlagBWSubst)) && pen->gc &&
+                       pen->gcDepth == gPort.depth && fore != kDColorNone && back != kDColorNone &&
+                       pen->fore == fore && pen->back == back && EqualPattern(pen->pattern, pattern);
+    if (ready) {
+        gTransparent = 0;
+    } else {
+        PenState state{};
+        state.fore = fore;
+        state.back = back;
+        std::copy(pattern, pattern + sizeof(DPattern), state.pattern);
+        DSetPenState(gTextPen, kPenFore | kPenBack | kPenPattern, &state);
+        DSelectPen(gTextPen, hints.bwFore, hints.bwBack);
+    }
     GC gc = reinterpret_cast<GC>(DThePenGC());
     XFontStruct *xfont = XFontOf(font);
     if (!gc || !xfont || !gDisplay || !gPort.drawable) return nullptr;
-    XGCValues v{};
-    v.font = xfont->fid;
-    gXDoor.XChangeGC(gDisplay, gc, GCFont, &v);
+    const GCFontRec now{gXDoor.XGContextFromGC(gc), xfont->fid};
+    if (now.gc != gTextPenFont.gc || now.font != gTextPenFont.font) {
+        XGCValues v{};
+        v.font = xfont->fid;
+        gXDoor.XChangeGC(gDisplay, gc, GCFont, &v);
+        gTextPenFont = now;
+    }
     return gc;
 }
 
@@ -127,12 +194,17 @@ struct Span {
 
 // Where n bytes with the left edge of the first at local h are drawn:
 // characters entirely outside [lo, hi) by more than a margin are left out so
-// that the X coordinates stay small. *first and *shown get the bytes drawn.
+// that the X coordinates stay small. width is their width when the caller
+// has measured it, else negative. *first and *shown get the bytes drawn.
 // Returns: the span of their cells.
-Span PlaceBytes(int32 h, const char *s, int32 n, FontId font, int32 lo, int32 hi, int32 *first, int32 *shown) {
-    int16 size[2];
-    TTextSize(s, n, font, size);
-    int64 x = h, end = int64(h) + size[1];
+Span PlaceBytes(int32 h, const char *s, int32 n, FontId font, int32 lo, int32 hi, int32 *first, int32 *shown,
+                int32 width = -1) {
+    if (width < 0) {
+        int16 size[2];
+        TTextSize(s, n, font, size);
+        width = size[1];
+    }
+    int64 x = h, end = int64(h) + width;
     *first = 0;
     *shown = n;
     if (x >= int64(lo) - kDrawMargin && end <= int64(hi) + kDrawMargin) return Span{x, end};
@@ -147,11 +219,11 @@ Span PlaceBytes(int32 h, const char *s, int32 n, FontId font, int32 lo, int32 hi
 }
 
 // Draws n bytes with the left edge of the first at local h on the baseline
-// (placed by PlaceBytes): their cells too when withCells.
+// (placed by PlaceBytes, width as there): their cells too when withCells.
 void DrawBytes(GC gc, int32 h, int32 baseline, const char *s, int32 n, bool withCells, FontId font, int32 lo,
-               int32 hi) {
+               int32 hi, int32 width = -1) {
     int32 first = 0, shown = 0;
-    const Span span = PlaceBytes(h, s, n, font, lo, hi, &first, &shown);
+    const Span span = PlaceBytes(h, s, n, font, lo, hi, &first, &shown, width);
     if (shown <= 0) return;
     const int xx = int(span.left - gPort.originH), yy = int(int64(baseline) - gPort.originV);
     if (withCells) gXDoor.XDrawImageString(gDisplay, gPort.drawable, gc, xx, yy, s + first, shown);
@@ -231,13 +303,20 @@ extern "C" void TXDrawTextBox(const Rect *box, int32 flags, const char *text, in
     const FontEntry *fe = DrawingFont(font);
     if (!fe) return;
 
-    std::vector<char> shown;
-    DisplayForm(flags & ~kTextEditDimmed, reinterpret_cast<const uint8 *>(text), len, 0, &shown);
-    int32 n = int32(shown.size());
+    // Text drawn as it is, unless its drawn form differs.
+    const char *shown = text;
+    int32 n = len;
+    std::vector<char> form;
+    if ((flags & (kTextPassword | kTextHex)) || std::memchr(text, '\t', size_t(len)) ||
+        std::memchr(text, 0, size_t(len))) {
+        DisplayForm(flags & ~kTextEditDimmed, reinterpret_cast<const uint8 *>(text), len, 0, &form);
+        shown = form.data();
+        n = int32(form.size());
+    }
     if ((flags & kTextJustMask) == kTextJustCenter)
-        while (n > 0 && TIsBlankChar(uint8(shown[size_t(n - 1)]))) --n;
+        while (n > 0 && TIsBlankChar(uint8(shown[n - 1]))) --n;
     int16 size[2];
-    TTextSize(shown.data(), n, font, size);
+    TTextSize(shown, n, font, size);
     const int32 textHeight = size[0], textWidth = size[1];
     const int32 boxWidth = box->right - box->left, boxHeight = box->bottom - box->top;
     int32 x;
@@ -255,7 +334,8 @@ extern "C" void TXDrawTextBox(const Rect *box, int32 flags, const char *text, in
     x += box->left;
 
     DrawingScope scope;
-    if (textWidth > boxWidth || textHeight > boxHeight || (fe->style & kClipStyles)) scope.Clip(*box);
+    const bool overflows = x < box->left || int64(x) + textWidth > box->right || textHeight > boxHeight;
+    if ((overflows || (fe->style & kClipStyles)) && !ClipKeepsInside(*box, fe, shown, n)) scope.Clip(*box);
 
     const bool opaque = colours.back != kDColorNone;
     if (opaque) {
@@ -292,7 +372,7 @@ extern "C" void TXDrawTextBox(const Rect *box, int32 flags, const char *text, in
     GC gc = SelectTextPen(fore, opaque ? colours.back : 0xFFFFFF, hints, pattern, fe);
     if (gc) {
         const int32 baseline = box->top + fe->ascent;
-        DrawBytes(gc, x, baseline, shown.data(), n, opaque && !stippled, font, box->left, box->right);
+        DrawBytes(gc, x, baseline, shown, n, opaque && !stippled, font, box->left, box->right, textWidth);
         if (fe->style & kFontStyleUnderline)
             DrawRule(gc, x, int64(x) + textWidth - 1, int64(baseline) + fe->leading + 1, box->left, box->right);
         if (fe->style & kFontStyleStrike)
@@ -643,6 +723,7 @@ ImageHooks PictureTextHooks(const ImageHooks &from) {
 }  // namespace
 
 extern "C" void TXInstallTextDrawing(void) {
+    gTextPenFont = GCFontRec{};
     DTextHooks hooks{};
     hooks.drawTextBox = TXDrawTextBox;
     hooks.drawText = TXDrawText;
@@ -664,6 +745,7 @@ extern "C" void TXInstallTextDrawing(void) {
 }
 
 extern "C" void TXRemoveTextDrawing(void) {
+    gTextPenFont = GCFontRec{};
     DTextRestoreHooks(DTextDefaultHooks());
     TextEditServices services{};
     services.drawScrollBars = TextEditDefaultHooks().drawScrollBars;

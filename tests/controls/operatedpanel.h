@@ -20,6 +20,7 @@
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
+#include "graphics/region.h"
 #include "platform/qbmemory.h"
 #include "windows/wind.h"
 #include "graphics/xdoor.h"
@@ -63,6 +64,8 @@ public:
         gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
     }
     ~DrawScope() {
+        // Narrowing the clip builds the record's visible region.
+        if ((*window_)->visRgn) DDestroyRgn((*window_)->visRgn);
         gCurWind = savedWind_;
         gPort.clipRect = savedClip_;
         gPort.image = savedImage_;

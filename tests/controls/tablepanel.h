@@ -15,6 +15,7 @@
 #include "types/arrayedit.h"
 #include "types/datamgr.h"
 #include "tests/controls/operatedpanel.h"
+#include "tests/controls/tablecells.h"
 #include "tests/graphics/drawcalls.h"
 
 namespace tabletest {
@@ -115,12 +116,7 @@ protected:
         for (char ch : s) Key(vkAscii, uint8(ch));
     }
     static void SetCells(void *slot, int32 rows, int32 columns, const std::vector<std::string> &texts) {
-        Bytes td = TD("[,]string");
-        int32 start[2] = {0, 0}, count[2] = {rows, columns};
-        if (!static_cast<HandleSlot *>(slot)->get()) ASSERT_EQ(NumericArrayResize(numInt32, 2, slot, 0), mgNoErr);
-        ASSERT_EQ(AdjustArray(td.data(), static_cast<HandleSlot *>(slot)->get(), start, count, nullptr), 0);
-        for (size_t i = 0; i < texts.size(); i++)
-            TypedPanel::SetString(*static_cast<HandleSlot *>(slot)->get() + 8 + 4 * i, texts[i]);
+        SetTableCells(slot, rows, columns, texts);
     }
     // Sets the attribute list directly, in the list's order.
     void SetList(const Table &tb, const std::vector<TableCellData> &entries) {

@@ -4,6 +4,7 @@
 // bases' placeholder and its drawing order on a recording port, and what
 // the image manager's drawing, solidity test and fill colour make of a
 // graphic.
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -353,6 +354,37 @@ TEST_P(PiccPixels, ABevelOfTwoRingsWithItsCornerPixels) {
             EXPECT_EQ(At(p.h, p.v), Want(kBlue)) << n << " at " << p.v << ", " << p.h;
         EXPECT_EQ(At(19, 26), Want(kUntouched)) << n;
         EXPECT_EQ(At(52, 26), Want(kUntouched)) << n;
+    }
+}
+
+// A bevelled rectangle too thin for its bevel (no side over three pixels)
+// is its fill with the frame's colour in its top-right and bottom-left
+// pixels, whatever its bevel width, raised or sunken, and whether the frame
+// and fill colours differ or not: on seeded random rectangles.
+TEST_P(PiccPixels, ARectangleTooThinForItsBevelIsItsFillWithTwoCorners) {
+    ASSERT_TRUE(Begin(GetParam()));
+    std::mt19937 random(42);
+    auto pick = [&](int32 lo, int32 hi) { return std::uniform_int_distribution<int32>(lo, hi)(random); };
+    const DColor colours[] = {kRed, kBlue, kBlack, kWhite};
+    for (int32 i = 0; i < 40; i++) {
+        const int16 top = int16(pick(0, 50)), left = int16(pick(0, 80));
+        const bool tall = pick(0, 1);
+        const int16 thin = int16(pick(1, 3)), longSide = int16(pick(1, 12));
+        const Rect r{top, left, int16(top + (tall ? longSide : thin)), int16(left + (tall ? thin : longSide))};
+        const DColor frame = colours[pick(0, 3)], fill = pick(0, 1) ? frame : colours[pick(0, 3)];
+        const uint32 style = uint32(pick(0, 1) ? 0x4200 : 0x4100) | uint32(pick(0, 3));
+        SCOPED_TRACE(std::to_string(i));
+        Clear();
+        Draw(PiccRect, style, frame, fill, r);
+        const std::vector<uint32_t> drawn = Read(Rect{0, 0, kHeight, kWidth});
+        const uint32_t untouched = Want(kUntouched), framed = Want(frame), filled = Want(fill);
+        for (int32 v = 0; v < kHeight; v++)
+            for (int32 h = 0; h < kWidth; h++) {
+                const bool inside = v >= r.top && v < r.bottom && h >= r.left && h < r.right;
+                const bool corner = (v == r.top && h == r.right - 1) || (v == r.bottom - 1 && h == r.left);
+                ASSERT_EQ(drawn[size_t(v * kWidth + h)], !inside ? untouched : corner ? framed : filled)
+                    << "at h " << h << ", v " << v;
+            }
     }
 }
 

@@ -134,8 +134,7 @@ protected:
         LoopTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(OpenPixelReader());
-        ASSERT_NO_FATAL_FAILURE(colours_.Load());
-        ASSERT_EQ(DSetAppColors(colours_.colors, colours_.palette, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(colours_.Allocate());
         gRoadAppFile = colours_.app;
         EngineHooks hooks{};
         hooks.appResFile = [] { return uint32(gRoadAppFile); };

@@ -3,6 +3,7 @@
 // without headers, the drawing of cells, headers and selection marks on the
 // recording drawable, value updates, cell addressing with growth, the
 // data-pointer method and the table's own properties.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -140,8 +141,8 @@ TEST_F(TableTest, CellRectsFollowSizesHeadersAndTheVisibleRange) {
 }
 
 // A full draw shows every visible cell's text (headers and data from their
-// arrays) and counts the rows and columns that start inside the area; the
-// top row counts even when the area is shorter than it.
+// arrays), in whatever order, and counts the rows and columns that start
+// inside the area; the top row counts even when the area is shorter than it.
 TEST_F(TableTest, ADrawShowsHeadersAndCellsAndCountsTheVisibleLines) {
     struct Case {
         const char *what;
@@ -169,7 +170,7 @@ TEST_F(TableTest, ADrawShowsHeadersAndCellsAndCountsTheVisibleLines) {
         DrawScope scope;
         RecordDrawClear();
         oDraw(p.heap, tb.c.ddo, t->Operand(tb.c), 0, kDrawNormal);
-        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_THAT(Texts(), ::testing::UnorderedElementsAreArray(c.texts));
         EXPECT_EQ(Private(tb)->visibleRows, c.rows);
         EXPECT_EQ(Private(tb)->visibleColumns, c.columns);
     }

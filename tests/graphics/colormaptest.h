@@ -64,6 +64,12 @@ struct AppColorResources {
         gMoreColors = 1;
         ASSERT_EQ(DLoadColorTables(app), mgNoErr);
     }
+    // Loads them and allocates the program's palette from them, as the
+    // application's start-up does. Call through ASSERT_NO_FATAL_FAILURE.
+    void Allocate() {
+        ASSERT_NO_FATAL_FAILURE(Load());
+        ASSERT_EQ(DSetAppColors(colors, palette, nullptr), 0);
+    }
     // Disposes of the copies and closes the file.
     void Release() {
         for (UHandle h : {colors, palette})

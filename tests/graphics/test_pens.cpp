@@ -6,6 +6,7 @@
 // (reuse, growth, the state routines, saving and restoring the selection).
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,47 @@ TEST_P(XPortScreens, TheNormalPenPaintsItsColour) {
         for (uint32_t p : Read(r)) ASSERT_EQ(p, want) << std::hex << c.colour;
         left = int16(left + 10);
     }
+}
+
+// The normal pen selected again after other pens, black-and-white
+// stand-ins, new clips or new colours that push GCs out of the cache paints
+// the colour asked for inside the clip and nothing outside it: on a seeded
+// random run of selections, each checked by a rectangle painted across the
+// clip's edge.
+TEST_P(XPortScreens, TheNormalPenPaintsItsColourAfterAnyOtherSelection) {
+    ASSERT_TRUE(Start(GetParam()));
+    const bool bw = GetParam().oneBit;
+    std::mt19937 random(7);
+    auto pick = [&](int32 lo, int32 hi) { return std::uniform_int_distribution<int32>(lo, hi)(random); };
+    // Palette colours, colours off it, and more palette colours than the
+    // cache holds GCs for.
+    std::vector<DColor> colours = {kBlack, kWhite, kRed, 0x123456, 0x818181, 0xB3B3B3, 0x3399CC};
+    for (int32 i = 0; i < 180; i++)
+        colours.push_back(DColor(0x33 * (i % 6) << 16 | 0x33 * (i / 6 % 6) << 8 | 0x33 * (i / 36 % 6)) ^
+                          DColor(i / 216));
+    const int32 other = DNewPen(-1, 0, nullptr);
+    ASSERT_NE(other, 0);
+    Rect clip{0, 0, kHeight - 1, kWidth - 1};
+    DSetClipRect(&clip);
+    for (int32 i = 0; i < 600; i++) {
+        const DColor colour = colours[size_t(pick(0, 1) ? pick(0, 6) : pick(0, int32(colours.size()) - 1))];
+        const DColor bwColour = pick(0, 1) ? kBlack : kWhite;
+        if (pick(0, 1)) DSelectPen(pick(0, 1) ? other : gGrayOutPen, kBlack, kWhite);
+        if (pick(0, 2) == 0) {
+            clip = Rect{0, 0, int16(pick(2, kHeight - 1)), int16(pick(2, kWidth - 1))};
+            DSetClipRect(&clip);
+        }
+        FillRaw(Rect{0, 0, kHeight, kWidth}, kGreen);
+        DSelectNormPen(colour, bwColour);
+        DPaintRect(&clip);
+        const Rect across{clip.top, clip.left, int16(clip.bottom + 1), int16(clip.right + 1)};
+        DPaintRect(&across);
+        SCOPED_TRACE("selection " + std::to_string(i));
+        ASSERT_EQ(At(clip.right - 1, clip.bottom - 1), Reading(bw ? bwColour : colour)) << std::hex << colour;
+        ASSERT_EQ(At(clip.right, clip.bottom), Reading(kGreen)) << "outside the clip";
+    }
+    DSetClipRect(nullptr);
+    DDestroyPen(other);
 }
 
 TEST_P(XPortScreens, EachNamedPatternStaysFixedToLocalCoordinates) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include <X11/extensions/XTest.h>
 
@@ -248,6 +249,8 @@ std::vector<uint32_t> XDisplayTest::Pixels(Drawable drawable, int x, int y, unsi
     Visual *v = XDefaultVisual(display_, s);
     if (!cmap) cmap = XDefaultColormap(display_, s);
     out.reserve(size_t(width) * height);
+    // A colormap's colours, asked once per pixel value of the image.
+    std::map<unsigned long, uint32_t> colours;
     for (unsigned row = 0; row < height; row++) {
         for (unsigned col = 0; col < width; col++) {
             unsigned long pixel = XGetPixel(image, int(col), int(row));
@@ -257,11 +260,14 @@ std::vector<uint32_t> XDisplayTest::Pixels(Drawable drawable, int x, int y, unsi
             } else if (v->c_class == TrueColor || v->c_class == DirectColor) {
                 rgb = Channel(pixel, v->red_mask) << 16 | Channel(pixel, v->green_mask) << 8 |
                       Channel(pixel, v->blue_mask);
+            } else if (auto known = colours.find(pixel); known != colours.end()) {
+                rgb = known->second;
             } else {
                 XColor c{};
                 c.pixel = pixel;
                 XQueryColor(display_, cmap, &c);
                 rgb = uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | (c.blue >> 8);
+                colours.emplace(pixel, rgb);
             }
             out.push_back(rgb);
         }

@@ -3,6 +3,8 @@
 // text, underline and strike-out) and records (drawn by lines once
 // scrolled, coloured runs, a highlight that survives the redraw), and the
 // recording of both slots while the port records a picture.
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,87 @@ TEST_P(TextDraw, UnderlineAndStrikeOutPositions) {
     const int16 left = int16((*t)->dest.left);
     EXPECT_TRUE(All(Rect{y, left, int16(y + 1), int16(left + w - 1)}, kBlack));
     EXPECT_TRUE(All(Rect{y, int16(left + w - 1), int16(y + 1), view.right}, kWhite));
+}
+
+// A box's text drawn under a clip around its box (a table column's band, a
+// pixel or two wider or narrower) shows, on seeded random boxes, texts, fonts, styles,
+// justifications, colours and bands, what the box's own clipping shows:
+// inside the band the pixels of the text drawn with the port unclipped,
+// outside it the port as it was. Texts wider and taller than their boxes,
+// with letters reaching above and below the font's lines.
+TEST_P(TextDraw, ABandAroundTheBoxClipsAsTheBoxWould) {
+    std::mt19937 random(1218);
+    auto pick = [&](int32 lo, int32 hi) { return std::uniform_int_distribution<int32>(lo, hi)(random); };
+    const FontId fonts[] = {gMonoFont, gMGConfigSettings.appFont, Styled(kFontStyleItalic),
+                            Styled(kFontStyleUnderline), Styled(kFontStyleStrike), Styled(kFontStyleOutline)};
+    const char *const texts[] = {"1", "2,3", "gjy", "12345678901234", "x\xC5\xE7_|", "Mixed Text", "a\tb", "W"};
+    const int32 justs[] = {0, kTextJustRight, kTextJustCenter};
+    const DColor under = OneBit() ? kBlack : kRed;
+    const DColorBlock opaque = {kBlack, kWhite, kBlack, kWhite}, clear = {kBlack, kDColorNone, kBlack, kWhite};
+    for (int32 i = 0; i < 200; i++) {
+        const int16 top = int16(pick(0, 40)), left = int16(pick(0, 60));
+        const Rect box{top, left, int16(top + pick(1, 20)), int16(left + pick(1, 34))};
+        const Rect band{int16(pick(0, 1) ? 0 : box.top + pick(-3, 3)), int16(box.left + pick(-2, 2)),
+                        int16(pick(0, 1) ? kPort.bottom : box.bottom + pick(-3, 3)), int16(box.right + pick(-2, 2))};
+        const char *text = texts[pick(0, 7)];
+        const int32 flags = justs[pick(0, 2)] | (pick(0, 1) ? kTextKindBox : kTextKindOneLine);
+        const FontId font = fonts[pick(0, 5)];
+        const DColorBlock &colours = pick(0, 1) ? opaque : clear;
+        SCOPED_TRACE("box " + std::to_string(i) + ": \"" + text + "\"");
+        FillRaw(kPort, under);
+        DSetClipRect(nullptr);
+        TBox(&box, flags, text, int32(strlen(text)), font, &colours);
+        const std::vector<uint32_t> whole = Read(kPort);
+        FillRaw(kPort, under);
+        DSetClipRect(&band);
+        TBox(&box, flags, text, int32(strlen(text)), font, &colours);
+        DSetClipRect(nullptr);
+        const std::vector<uint32_t> banded = Read(kPort);
+        const uint32_t was = Reading(under);
+        for (int32 v = 0; v < kPort.bottom; v++)
+            for (int32 h = 0; h < kPort.right; h++) {
+                const size_t at = size_t(v * kPort.right + h);
+                const bool inBand = v >= band.top && v < band.bottom && h >= band.left && h < band.right;
+                ASSERT_EQ(banded[at], inBand ? whole[at] : was) << "at h " << h << ", v " << v;
+            }
+    }
+}
+
+// A box's text drawn with the text pen already in force, in whatever
+// colours and pattern the box before left it, shows what it shows with no
+// pen in force: on a seeded random run of boxes in random colours (none
+// among them), fonts and dimming, each drawn both ways.
+TEST_P(TextDraw, ABoxDrawsTheSameWhateverPenIsInForce) {
+    std::mt19937 random(20261218);
+    auto pick = [&](int32 lo, int32 hi) { return std::uniform_int_distribution<int32>(lo, hi)(random); };
+    const FontId fonts[] = {gMonoFont, gMGConfigSettings.appFont, Styled(kFontStyleUnderline)};
+    const DColor colours[] = {kBlack, kWhite, kRed, kBlue, 0xCCCCCC, 0x123456, kDColorNone};
+    const Rect box{10, 10, 30, 80};
+    for (int32 i = 0; i < 200; i++) {
+        // Transparent boxes half the time: an opaque one paints its
+        // background in the normal pen first.
+        const DColorBlock c{colours[pick(0, 6)], pick(0, 1) ? kDColorNone : colours[pick(0, 6)],
+                            pick(0, 1) ? kBlack : kWhite, pick(0, 1) ? kWhite : kBlack};
+        const int32 flags = (pick(0, 1) ? kTextEditDimmed : 0) | (pick(0, 1) ? kTextKindBox : 0);
+        const FontId font = fonts[pick(0, 2)];
+        SCOPED_TRACE("box " + std::to_string(i));
+        FillRaw(kPort, kGreen);
+        DInvalPen(0);
+        TBox(&box, flags, "Wg,1", 4, font, &c);
+        const std::vector<uint32_t> fresh = Read(kPort);
+        FillRaw(kPort, kGreen);
+        if (pick(0, 1)) {
+            // The text pen as another box might have left it.
+            PenState left{};
+            left.fore = colours[pick(0, 5)];
+            left.back = colours[pick(0, 5)];
+            std::memcpy(left.pattern, pick(0, 1) ? gDBlackPat : gDGrayPat, sizeof(DPattern));
+            if (pick(0, 1)) DSetPenState(gTextPen, kPenFore | kPenBack | kPenPattern, &left);
+            DSelectPen(gTextPen, c.bwFore, c.bwBack);
+        }
+        TBox(&box, flags, "Wg,1", 4, font, &c);
+        ASSERT_EQ(Read(kPort), fresh);
+    }
 }
 
 // Two runs of a line are drawn in their own colours.

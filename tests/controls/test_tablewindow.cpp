@@ -1,0 +1,76 @@
+// Seeded random tables (tests/controls/randomtables.h) drawn in a window of
+// the program started on screen 0, the window's own regions its clip, in
+// the server's own fonts: each drawn by StdTableImmDraw and cell by cell the
+// plain way, the two compared pixel for pixel over the window.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "controls/ctlservices.h"
+#include "graphics/color.h"
+#include "objects/dispatch.h"
+#include "windows/textedit.h"
+#include "windows/wind.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/graphics/xtest.h"
+#include "tests/graphics/colormaptest.h"
+#include "tests/windows/looptest.h"
+#include "tests/controls/randomtables.h"
+
+namespace {
+
+using tabletest::RandomTables;
+
+// The window of the program, with the program's palette, the text manager
+// and the controls' registrations.
+class TableWindowPixels : public RandomTables<LoopTest> {
+protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(OpenPixelReader());
+        ASSERT_NO_FATAL_FAILURE(colours_.Allocate());
+        ASSERT_EQ(TInitText(), mgNoErr);
+        text_ = true;
+        CtlInstallServices();
+        MakeFonts();
+        window_ = MakeWindow(kWStyleDocWindow, Rect{100, 100, 100 + kPortHeight, 100 + kPortWidth}, false);
+        ASSERT_NE(window_, nullptr);
+        Settle();
+        gc_ = XCreateGC(display(), (*window_)->xWindow, 0, nullptr);
+    }
+    void TearDown() override {
+        if (gc_) XFreeGC(display(), gc_);
+        ReleaseTables();
+        DPForgetRegisteredMethods();
+        if (text_) TFinishText();
+        if (colours_.app != kNoRsrcFile) colours_.Release();
+        LoopTest::TearDown();
+    }
+    void FillPort(DColor colour) override {
+        XSetForeground(display(), gc_, DColorToXColor(colour));
+        XFillRectangle(display(), (*window_)->xWindow, gc_, 0, 0, kPortWidth, kPortHeight);
+        XSync(display(), False);
+    }
+    std::vector<uint32_t> ReadPort() override {
+        XSync(gDisplay, False);
+        return Pixels((*window_)->xWindow, 0, 0, kPortWidth, kPortHeight, gColormap);
+    }
+    void OnPort(const std::function<void()> &draw) override {
+        WPortSave save{};
+        WSetup(window_, &save);
+        draw();
+        WRestore(&save);
+    }
+
+private:
+    AppColorResources colours_;
+    WindHandle window_ = nullptr;
+    GC gc_ = nullptr;
+    bool text_ = false;
+};
+
+TEST_F(TableWindowPixels, DrawingMatchesCellByCellOnRandomTables) { CompareRandomTables(1218, 30); }
+
+}  // namespace
