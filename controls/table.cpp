@@ -259,7 +259,7 @@ extern "C" int32 SetTableSelection(ObjHeap heap, int32 table, const TableSelecti
         if ((ObjAt(heap, content)->flags & kFPObjOverlapped) || inval || (flags & kFPObjGreyed)) {
             oInvalidate(heap, content, 0);
         } else if (WNeedsDraw(&area)) {
-            TableClip clip(area);
+            WLimitClipScope clip(area);
             const DColor fill = TableFillColor(heap, table);
             const bool colHeaders = TableColumnHeaders(heap, table), rowHeaders = TableRowHeaders(heap, table);
             int32 top = area.top, left0 = area.left;

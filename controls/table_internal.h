@@ -7,7 +7,6 @@
 #include "controls/table.h"
 #include "objects/fpobject.h"
 #include "types/typedesc.h"
-#include "windows/windupdate.h"
 
 inline int32 TableWord(ObjHeap heap, int32 table, int32 at) { return ObjField<be32>(heap, table, at); }
 inline void SetTableWord(ObjHeap heap, int32 table, int32 at, int32 v) { ObjField<be32>(heap, table, at) = v; }
@@ -16,20 +15,6 @@ inline bool TableColumnHeaders(ObjHeap heap, int32 table) {
     return (TableFlags(heap, table) & kTableShowColumnHeaders) != 0;
 }
 inline bool TableRowHeaders(ObjHeap heap, int32 table) { return (TableFlags(heap, table) & kTableShowRowHeaders) != 0; }
-
-// The clip narrowed to a rectangle while the scope lasts, through the window
-// layer: a window's drawing is clipped by the window's own regions, which the
-// port's clip rectangle alone does not change.
-class TableClip {
-public:
-    explicit TableClip(const Rect &r) { WLimitClip(&r, &saved_); }
-    ~TableClip() { WRestoreClip(&saved_); }
-    TableClip(const TableClip &) = delete;
-    TableClip &operator=(const TableClip &) = delete;
-
-private:
-    WClipSave saved_{};
-};
 
 // Sets the cell the cell routines address.
 inline void SetTableCurrentCell(ObjHeap heap, int32 table, int32 row, int32 column) {

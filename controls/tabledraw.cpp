@@ -268,7 +268,7 @@ void DrawColumnTexts(const CellsDraw &d, const Shown &column, CellText *begin, C
         }
         return width > column.end - column.start;
     });
-    std::optional<TableClip> band;
+    std::optional<WLimitClipScope> band;
     if (wide) band.emplace(Rect{d.area.top, int16(column.start), d.area.bottom, int16(column.end)});
     if (gTextPen) DSelectPen(gTextPen, gBlackHint, kWhiteHint);
     for (CellText *c = begin; c != end; c++) {
@@ -285,7 +285,7 @@ extern "C" void StdTableImmDraw(ObjHeap heap, int32 table, const void *oldValue,
     Rect a{};
     TablePrivate *pd = TablePrivateOf(heap, table);
     if (!pd || !TableContent(heap, table, &content, &a) || !WNeedsDraw(&a)) return;
-    TableClip clip(a);
+    WLimitClipScope clip(a);
     const bool grid = mode & (kTableDrawGrid | kTableDrawAll);
     if (grid) GridLines(heap, table, content, a, pd, false);
     pd = TablePrivateOf(heap, table);

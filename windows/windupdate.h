@@ -164,3 +164,18 @@ void WDisposeXRegions(WindHandle window);
 // the clip rectangle while the clip flag is set.
 void WRebuildVisRgn(WindHandle window);
 }
+
+// The clip narrowed by a rectangle (WLimitClip) while the scope lasts, put
+// back (WRestoreClip) when it ends. Drawing into a window is clipped by the
+// window's own regions, which the port's clip rectangle alone does not
+// change: a narrower clip for a window goes through here.
+class WLimitClipScope {
+public:
+    explicit WLimitClipScope(const Rect &r) { WLimitClip(&r, &saved_); }
+    ~WLimitClipScope() { WRestoreClip(&saved_); }
+    WLimitClipScope(const WLimitClipScope &) = delete;
+    WLimitClipScope &operator=(const WLimitClipScope &) = delete;
+
+private:
+    WClipSave saved_{};
+};
