@@ -633,8 +633,7 @@ int32 DrawLegendSample(ObjHeap heap, int32 graph, int32 row) {
         if (WindHandle w = WindowOf(heap)) WInvalRect(w, &sample);
         return kReplyInvalidated;
     }
-    const Rect savedClip = gPort.clipRect;
-    DSetClipRect(&sample);
+    WLimitClipScope clip(sample);
     DSelectNormPen(DColor(back), gWhiteHint);
     DPaintRect(&sample);
     if (const uint8 *plot = PlotRecord(heap, graph, row)) {
@@ -643,7 +642,6 @@ int32 DrawLegendSample(ObjHeap heap, int32 graph, int32 row) {
         r = sample;
         DrawPlot(plot, &r, nullptr);
     }
-    DSetClipRect(&savedClip);
     return 0;
 }
 
