@@ -22,6 +22,7 @@
 #include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/tdtable.h"
+#include "windows/windupdate.h"
 
 namespace {
 
@@ -314,10 +315,7 @@ extern "C" int32 DrawPlot(const uint8 *plot, Rect *legend, Rect *stamp) {
     } catch (...) {
         return mgErrMemFull;
     }
-    const Rect savedClip = gPort.clipRect;
-    Rect clip;
-    if (!DSectRect(&savedClip, legend, &clip)) clip = Rect{legend->top, legend->left, legend->top, legend->left};
-    DSetClipRect(&clip);
+    WLimitClipScope clip(*legend);
     DInsetRect(legend, 2, 2);
     legend->right = int16(legend->right - 2);
     legend->bottom = int16(legend->bottom - 3);
@@ -327,7 +325,6 @@ extern "C" int32 DrawPlot(const uint8 *plot, Rect *legend, Rect *stamp) {
     }
     Points p{xs.data(), ys.data(), n};
     DrawPoints(plot, p, line, fill, stamp);
-    DSetClipRect(&savedClip);
     return mgNoErr;
 }
 

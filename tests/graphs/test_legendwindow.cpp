@@ -216,6 +216,25 @@ Compared Compare(const std::vector<uint32_t> &before, const std::vector<uint32_t
     return c;
 }
 
+// The graph drawn in its update with transparent plots and then with
+// coloured ones: the samples' lines show inside their rectangles, and no
+// pixel outside them changes.
+TEST_F(LegendWindow, TheGraphsSamplesStayInTheirRectangles) {
+    for (const Look &look : kLooks) {
+        SCOPED_TRACE(look.what);
+        ASSERT_NO_FATAL_FAILURE(SetLook(look, kDColorNone, kDColorNone));
+        Redraw();
+        const std::vector<uint32_t> bare = Read();
+        ASSERT_NO_FATAL_FAILURE(SetLook(look, kLine, kMarks));
+        Redraw();
+        std::vector<Rect> samples;
+        for (int32 j = 0; j < kRows; j++) samples.push_back(SampleRect(look, j));
+        const Compared c = Compare(bare, Read(), samples, kLine);
+        EXPECT_EQ(c.outside, "");
+        EXPECT_GT(c.inside, 0) << "the samples' lines";
+    }
+}
+
 // A colour given to row 1 draws its sample at once in the new colours,
 // inside the sample rectangle less its first 2 columns only.
 TEST_F(LegendWindow, AColouredRowsSampleStaysInItsRectangle) {

@@ -219,28 +219,42 @@ TEST(DrawPlot, TransparentColours) {
     }
 }
 
+// The current window's clip (flag and rectangle) when a polyline was drawn.
+struct WindowClip {
+    int32 flag;
+    Rect rect;
+};
+std::vector<WindowClip> gPolylineClips;
+
 // The legend sample: a zigzag between the top and bottom of the rectangle
 // inset by 2 (and 2 and 3 more at the right and bottom), one point every
-// 2 * width + 8 pixels, clipped to the rectangle and the clip put back.
+// 2 * width + 8 pixels, drawn with the window's clip narrowed to the
+// rectangle and the clip put back.
 TEST(DrawPlot, TheLegendSampleIsAZigzag) {
     TestPlot plot;
     plot.SetPoints({{500, 500}});
     Rect r{100, 0, 120, 40};
-    struct ClipGuard {
-        Rect saved = gPort.clipRect;
-        ~ClipGuard() { gPort.clipRect = saved; }
-    } guard;
-    const Rect wide{-32000, -32000, 32000, 32000};
-    gPort.clipRect = wide;
+    static const uint8 kTitle[] = {6, 's', 'a', 'm', 'p', 'l', 'e'};
+    RecordingWindow window(kTitle);
     DrawRecorder rec;
+    // The recording table, which also notes the window's clip at each
+    // polyline, while the recorder lasts.
+    static QBDrawable spy;
+    spy = gQBRecordDrawable;
+    spy.procs.polyLine = [](const Point *points, int32 n) {
+        gPolylineClips.push_back({(*gCurWind)->clipFlag, (*gCurWind)->clipRect});
+        gQBRecordDrawable.procs.polyLine(points, n);
+    };
+    gPolylineClips.clear();
+    gQBDrawable = &spy;
     EXPECT_EQ(DrawPlot(plot.rec(), &r, nullptr), 0);
     EXPECT_EQ(r, (Rect{102, 2, 115, 36}));
     EXPECT_EQ(Drawn(rec.Calls(), kLines),
               (std::vector<std::string>{"PolyLine 114 2 103 12 114 22 103 32 114 42 103 52 5"}));
-    const std::vector<std::string> clips = Drawn(rec.Calls(), {kQBDSetClipRect});
-    ASSERT_EQ(clips.size(), 2u);
-    EXPECT_EQ(clips[0], "SetClipRect 100 0 120 40");
-    EXPECT_EQ(clips[1], "SetClipRect -32000 -32000 32000 32000");
+    ASSERT_EQ(gPolylineClips.size(), 1u);
+    EXPECT_EQ(gPolylineClips[0].flag, 1);
+    EXPECT_EQ(gPolylineClips[0].rect, (Rect{100, 0, 120, 40}));
+    EXPECT_EQ((*gCurWind)->clipFlag, 0) << "the window's clip put back";
 }
 
 class PlotRecordsTest : public ::testing::Test {
