@@ -55,8 +55,7 @@
 #include "tests/windows/textfixture.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
-#include "tests/graphics/colormaptest.h"
-#include "tests/windows/looptest.h"
+#include "tests/windows/appcolorsloop.h"
 
 namespace {
 
@@ -128,13 +127,11 @@ const RoadScreen kRoadScreens[] = {
 // The whole start-up on one screen, the program's colours, the engine with
 // the loader, the built-in images, and the road VI loaded with its panel,
 // shown in a window of its own.
-class RoadPanel : public LoopTest, protected TextRecords, protected RoadVI {
+class RoadPanel : public AppColorsLoopTest, protected TextRecords, protected RoadVI {
 protected:
     void SetUp() override {
-        LoopTest::SetUp();
+        AppColorsLoopTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(OpenPixelReader());
-        ASSERT_NO_FATAL_FAILURE(colours_.Allocate());
         gRoadAppFile = colours_.app;
         EngineHooks hooks{};
         hooks.appResFile = [] { return uint32(gRoadAppFile); };
@@ -163,9 +160,8 @@ protected:
         if (text_) TFinishText();
         text_ = false;
         EngineRestoreHooks(savedHooks_);
-        if (colours_.app != kNoRsrcFile) colours_.Release();
         gRoadAppFile = kNoRsrcFile;
-        LoopTest::TearDown();
+        AppColorsLoopTest::TearDown();
     }
 
     // Shows the panel in the test window and serves its first update.
@@ -228,7 +224,6 @@ protected:
         return box;
     }
 
-    AppColorResources colours_;
     EngineHooks savedHooks_{};
     bool engine_ = false, text_ = false;
     UHandle vi_ = nullptr;

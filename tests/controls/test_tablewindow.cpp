@@ -14,8 +14,7 @@
 #include "windows/wind.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
-#include "tests/graphics/colormaptest.h"
-#include "tests/windows/looptest.h"
+#include "tests/windows/appcolorsloop.h"
 #include "tests/controls/randomtables.h"
 
 namespace {
@@ -24,13 +23,11 @@ using tabletest::RandomTables;
 
 // The window of the program, with the program's palette, the text manager
 // and the controls' registrations.
-class TableWindowPixels : public RandomTables<LoopTest> {
+class TableWindowPixels : public RandomTables<AppColorsLoopTest> {
 protected:
     void SetUp() override {
-        LoopTest::SetUp();
+        AppColorsLoopTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(OpenPixelReader());
-        ASSERT_NO_FATAL_FAILURE(colours_.Allocate());
         ASSERT_EQ(TInitText(), mgNoErr);
         text_ = true;
         CtlInstallServices();
@@ -45,8 +42,7 @@ protected:
         ReleaseTables();
         DPForgetRegisteredMethods();
         if (text_) TFinishText();
-        if (colours_.app != kNoRsrcFile) colours_.Release();
-        LoopTest::TearDown();
+        AppColorsLoopTest::TearDown();
     }
     void FillPort(DColor colour) override {
         XSetForeground(display(), gc_, DColorToXColor(colour));
@@ -65,7 +61,6 @@ protected:
     }
 
 private:
-    AppColorResources colours_;
     WindHandle window_ = nullptr;
     GC gc_ = nullptr;
     bool text_ = false;

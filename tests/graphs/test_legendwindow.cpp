@@ -34,8 +34,7 @@
 #include "tests/objects/panelbuild.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
-#include "tests/windows/looptest.h"
-#include "tests/graphics/colormaptest.h"
+#include "tests/windows/appcolorsloop.h"
 
 namespace {
 
@@ -79,13 +78,11 @@ int32 DrawGraph(WEvent *event, intptr_t) {
     return 1;
 }
 
-class LegendWindow : public LoopTest {
+class LegendWindow : public AppColorsLoopTest {
 protected:
     void SetUp() override {
-        LoopTest::SetUp();
+        AppColorsLoopTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(OpenPixelReader());
-        ASSERT_NO_FATAL_FAILURE(colours_.Allocate());
         CtlInstallServices();
         GraphInstallServices();
         p.emplace();
@@ -123,8 +120,7 @@ protected:
         t.reset();
         p.reset();
         DPForgetRegisteredMethods();
-        if (colours_.app != kNoRsrcFile) colours_.Release();
-        LoopTest::TearDown();
+        AppColorsLoopTest::TearDown();
     }
 
     void Scale(int32 id, int16 pixStart, int16 pixEnd) {
@@ -184,7 +180,6 @@ protected:
     int32 graph = 0, legend = 0;
 
 private:
-    AppColorResources colours_;
     GC gc_ = nullptr;
     int32 priv_ = 0, label_ = 0;
 };
