@@ -1,14 +1,15 @@
-// Charts whose panel shows nothing, written through property access after
-// the whole platform start-up on the test server: a closed panel (the
-// property access draws into the closed panel's window, which has no X
-// window) and a panel whose window is hidden decide what the drawing decides
-// but map and paint nothing. Seeded random histories are written to strip,
+// Charts whose panel shows nothing, after the whole platform start-up on the
+// test server: on a closed panel (drawn into the closed panel's window,
+// which has no X window) and on a panel whose window is hidden, a chart
+// decides what its drawing decides but maps and paints nothing. Strip,
 // scope and sweep charts (one plot or two, X and Y autoscaled or not,
-// transparent or covered plot areas, reversed X scales), each alike into a
-// chart drawn the general way on a target that records what it is given;
-// after every write the history read back, the scales, the history's
-// counters and the graph's flags are the same, and once the panel opens
-// its window shows the same picture, before and after new points arrive.
+// transparent or covered plot areas, reversed X scales) get seeded random
+// histories and X ranges written through property access and new points
+// displayed, each alike into a chart drawn the general way on a target that
+// records what it is given; after every step the history read back, the
+// scales, the history's counters and the graph's flags are the same, and
+// once the panel opens its window shows the same picture, before and after
+// more points arrive.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,8 +82,9 @@ struct Round {
     std::vector<std::vector<float64>> appends;
 };
 
-// Where the chart's history is written: drawn the general way on a target
-// that records it, through the closed panel's window, through a hidden one.
+// Where the chart is drawn while its panel shows nothing: the general way on
+// a target that records it, into the closed panel's window, into a hidden
+// window.
 enum Way { kRecorded, kClosed, kHidden };
 const char *const kWayNames[] = {"recorded", "closed", "hidden"};
 
