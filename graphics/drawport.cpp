@@ -108,6 +108,13 @@ extern "C" void DSetQBDrawable(ImageID target) {
     table->procs.initDrawable(target);
 }
 
+extern "C" int32 DDrawsNowhere(void) {
+    if (gQBDrawable == &gQBHiddenDrawableFuncTab) return 1;
+    // A window outside the list has no X window: the host table's calls
+    // find no drawable.
+    return gQBDrawable == &gQBHostDrawableFuncTab && gPort.image && gPort.unlisted && !gPort.drawable ? 1 : 0;
+}
+
 extern "C" void QBDrawable_InitDrawable(ImageID target) {
     if (gQBDrawable) gQBDrawable->image = target;
 }

@@ -169,6 +169,11 @@ extern int32 gTextStatus;
 // table; a PostScript page the PostScript table; anything else the host
 // table.
 void DSetQBDrawable(ImageID target);
+// Whether what is drawn now reaches no pixels: the hidden-window table is
+// current, or the host table with a window outside the window list (no X
+// window, never shown) as the target. Callers may leave out work whose only
+// result is pixels.
+int32 DDrawsNowhere(void);
 // Slot 31 of every table: stores target as the current table's image.
 void QBDrawable_InitDrawable(ImageID target);
 // Slot 32 of every table: the bounding rectangle of the current table's

@@ -169,7 +169,7 @@ extern "C" int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rec
     const bool smooth = (ObjAt(heap, graph)->flags & kGraphSmoothUpdates) || gGraphSettings.offscreenUpdates();
     const bool offscreen = image && DIsBitmap() && !chart && !gPlotBlink && smooth;
     const bool update = (flags & kEDUpdate) != 0;
-    const bool hidden = (flags & (kEDTransparent | kEDCovered)) != 0;
+    const bool invalidates = EraseInvalidates(flags);
     int32 reply = 0;
 
     UHandle plots = nullptr;
@@ -186,7 +186,7 @@ extern "C" int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rec
                            ((kind == 102 || kind == 105) && (flags & kEDCovered) && !(flags & kEDScrolled));
         if (sweep) {
             const int32 x = SweepBand(kind, plot, eraseRect, (flags & kEDScrolled) != 0);
-            if (hidden && !update) {
+            if (invalidates) {
                 Invalidate(heap, *eraseRect);
                 reply = kEDInvalidated;
             } else {
@@ -197,7 +197,7 @@ extern "C" int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rec
                     EraseChartPixmap(heap, graph, nullptr, eraseRect, 0);
                 DrawSweepLine(heap, graph, x, *eraseRect, plot, areaCount);
             }
-        } else if (hidden && !update) {
+        } else if (invalidates) {
             Invalidate(heap, *eraseRect);
             reply = kEDInvalidated;
         } else {

@@ -166,6 +166,15 @@ struct Drawing {
     float64 scrollValue = 0;
     bool erase = true, drawPlots = false, copyPixmap = false, skipPaint = false;
     int32 reply = 0;
+    // The target shows nothing (DDrawsNowhere) and this is no window update.
+    bool nowhere = false;
+    // A chart drawn nowhere without advancing decides what it would, but
+    // maps and paints nothing.
+    bool paintNothing = false;
+    // Where a chart drawn nowhere would have mapped plot 0: the X pixels of
+    // its first and last point, when it has points.
+    bool plot0Mapped = false;
+    int16 plot0First = 0, plot0Last = 0;
 
     bool Transparent() const { return (drawFlags & kEDTransparent) != 0; }
     bool Covered() const { return (drawFlags & kEDCovered) != 0; }
@@ -703,6 +712,12 @@ int32 DrawChartData(Drawing &d, int32 code) {
         }
         if (!remap) remap = d.fromUpdate && (!strip || d.scrollRect || d.Transparent()) ? 1 : 2;
     }
+    // Drawn nowhere, without scrolling, the points are not mapped: the
+    // mapping would change nothing else but a sweep chart's step back, and
+    // plot 0's span, which the erase below asks, lies at the pixels of the
+    // first and last point (their columns stay when points merge).
+    const bool mapNothing = d.nowhere && !d.advance;
+    d.paintNothing = mapNothing;
     // Never map points the history has not received or no longer holds.
     h.pending = std::clamp(h.pending, 0, std::min(capacity, h.total));
     count = std::clamp(count, 0, h.pending);
@@ -758,6 +773,18 @@ int32 DrawChartData(Drawing &d, int32 code) {
             float64 scrollValue = 0;
             const int32 yScale = d.ys.At(PlotI16(rec, l.yScale));
             if (!yScale) continue;
+            if (mapNothing) {
+                const int32 from = h.total - h.pending;
+                ScaleData mx, my;
+                if (DeciMapChartScales(heap, graph, xScale, yScale, rec, capacity, count, from, src.first, src.code,
+                                       &mx, &my) &&
+                    k == 0) {
+                    d.plot0Mapped = true;
+                    d.plot0First = PixelOfIndex(mx, from);
+                    d.plot0Last = PixelOfIndex(mx, from + count - 1);
+                }
+                continue;
+            }
             const MgErr err =
                 DeciMapChart(heap, graph, xScale, yScale, rec, capacity, count, h.total - h.pending, src.first,
                              src.stride, &scrollPixels, &scrollValue, k == records - 1 && d.advance, src.code, &changed);
@@ -782,14 +809,18 @@ int32 DrawChartData(Drawing &d, int32 code) {
                 d.scrollPixels = std::abs(sx.pixEnd - sx.pixStart);
             }
             gGraphBackedUp = 0;
-            if (d.scrollPixels) {
+            if (d.scrollPixels && !mapNothing) {
                 int32 wrapFlags = d.drawFlags | (d.fromUpdate ? kEDUpdate : 0) | (d.drawPlots ? kEDDrawPlots : 0) |
                                   (d.erase && d.scalesChanged ? kEDErase : 0);
                 d.reply = WrapChartPlots(heap, graph, &d.eraseRect, d.scrollPixels, PlotCountOf(heap, graph),
                                          d.areaCount, wrapFlags);
-            } else {
+            } else if (!d.scrollPixels) {
                 int16 f0 = 0, l0 = 0;
-                const bool any = Plot0Span(heap, graph, &f0, &l0);
+                const bool any = mapNothing ? d.plot0Mapped : Plot0Span(heap, graph, &f0, &l0);
+                if (mapNothing) {
+                    f0 = d.plot0First;
+                    l0 = d.plot0Last;
+                }
                 if (((h.pending >= h.total) && (d.fromUpdate || d.scalesChanged)) || (sweep && IsScrolling(heap, graph))) {
                     if (any) {
                         if (reversed)
@@ -950,6 +981,7 @@ extern "C" int32 StdGraphImmDrawOfType(ObjHeap heap, int32 graph, ConstTDPtr td,
     const bool chart = GraphIsChart(heap, graph) != 0;
     const uint32 flags = FlagsOf(heap, graph);
     d.redrawAllOnEntry = (flags & kGraphRedrawAll) != 0;
+    d.nowhere = !d.fromUpdate && DDrawsNowhere() && !DIsBitmap();
 
     // A plot area that cannot be painted directly is drawn in the update.
     if (!d.fromUpdate && gCurWind && plotArea) {
@@ -1031,15 +1063,22 @@ extern "C" int32 StdGraphImmDrawOfType(ObjHeap heap, int32 graph, ConstTDPtr td,
         if ((d.kind <= 100 || d.kind >= 200) && d.scalesChanged && RemapGraphCursors(heap, graph))
             return kReplyMemFull;
         if ((d.kind <= 100 || d.kind >= 200) && RemapGraphMarkers(heap, graph, value, 0, 0)) return kReplyMemFull;
+        const int32 edFlags = d.drawFlags | (d.scrollPixels ? kEDScrolled : 0) | (d.fromUpdate ? kEDUpdate : 0) |
+                              (d.drawPlots ? kEDDrawPlots : 0) | (d.copyPixmap ? kEDStripCopy : 0) |
+                              (d.erase ? kEDErase : 0);
+        // Painting nothing, only an erase that becomes an invalidation is
+        // left: the window shown later is to be drawn there.
+        if (d.paintNothing) {
+            d.skipPaint = !EraseInvalidates(edFlags);
+            if (d.skipPaint) reply = 0;
+        }
         if (!d.skipPaint) {
-            const int32 edFlags = d.drawFlags | (d.scrollPixels ? kEDScrolled : 0) | (d.fromUpdate ? kEDUpdate : 0) |
-                                  (d.drawPlots ? kEDDrawPlots : 0) | (d.copyPixmap ? kEDStripCopy : 0) |
-                                  (d.erase ? kEDErase : 0);
             const int32 privateSize = DataSize(gTDTable[kGraphPrivateTD]);
             UPtr priv = PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, graph, kGraphValueAt),
                                         privateSize);
             Rect plotRect = d.plotRect;
-            reply = EraseAndDrawData(heap, graph, &plotRect, &d.eraseRect, edFlags, priv, d.areaCount);
+            reply = EraseAndDrawData(heap, graph, &plotRect, &d.eraseRect,
+                                     d.paintNothing ? edFlags & ~kEDDrawPlots : edFlags, priv, d.areaCount);
         }
     }
     if (!d.fromUpdate && (reply & kReplyUpdate))

@@ -12,6 +12,8 @@
 #include "platform/qbrect.h"
 #include "types/typedesc.h"
 
+struct ScaleData;
+
 // The shapes of graph data (GraphDataCode's answers); 0: a shape this kind
 // of graph or chart does not show.
 enum GraphDataCodes : int32 {
@@ -154,6 +156,15 @@ int32 DoWaveFormPlot(ObjHeap heap, int32 graph, const int32 *xScales, const int3
 MgErr DeciMapChart(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, uint8 *plot, int32 capacity, int32 count,
                    int32 xIndex, const void *first, int32 stride, int32 *scrollPixels, float64 *scrollValue,
                    int32 scrollAllowed, int16 yCode, int32 *changed);
+// What DeciMapChart does before it maps: the checks that make it map
+// nothing, and its one change besides the plot's points, the step back of
+// a sweep chart whose new points lie before its window (the X scale moved
+// back one width, gGraphBackedUp set). *sx and *sy get the scales the
+// points would be mapped with. A drawing that shows nothing calls it in
+// place of DeciMapChart.
+// Returns: whether DeciMapChart would map the points.
+bool DeciMapChartScales(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, const uint8 *plot, int32 capacity,
+                        int32 count, int32 xIndex, const void *first, int16 yCode, ScaleData *sx, ScaleData *sy);
 
 // ---- Plot drawing ----
 
@@ -194,6 +205,11 @@ enum EraseDrawFlags : int32 {
 };
 // The reply of EraseAndDrawData when the erase became an invalidation.
 constexpr int32 kEDInvalidated = 0x20000;
+// Whether EraseAndDrawData, given flags, invalidates instead of erasing: an
+// erase of a transparent or covered plot area outside a window update.
+constexpr bool EraseInvalidates(int32 flags) {
+    return (flags & kEDErase) && (flags & (kEDTransparent | kEDCovered)) && !(flags & kEDUpdate);
+}
 // Graph flag: this graph draws through its chart pixmap even when the
 // "offscreenUpdates" preference is off.
 constexpr uint32 kGraphSmoothUpdates = 0x10000;

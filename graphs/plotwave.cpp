@@ -301,33 +301,40 @@ int32 DoWaveFormPlot(ObjHeap heap, int32 graph, const int32 *xScales, const int3
     return result;
 }
 
+bool DeciMapChartScales(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, const uint8 *plot, int32 capacity,
+                        int32 count, int32 xIndex, const void *first, int16 yCode, ScaleData *sx, ScaleData *sy) {
+    // Counts the ring cannot hold, and values that are not numbers, map
+    // nothing.
+    const int16 plain = int16(yCode >= tdUnitFloat32 && yCode <= tdUnitFloatExt ? yCode & ~0x10 : yCode);
+    if (!plot || capacity <= 0 || count <= 0 || count > capacity || !first || plain < tdInt8 || plain > tdFloatExt)
+        return false;
+    if (!GetScaleData(heap, ScaleDataRef(heap, xScale), sx) || !GetScaleData(heap, ScaleDataRef(heap, yScale), sy))
+        return false;
+    // A sweep chart whose new points lie before its window (the window was
+    // moved past them) goes back one width; the drawing moves it forward
+    // again once those points are drawn.
+    const int32 kind = graph ? int16(ObjField<be16>(heap, graph, kGraphKindAt)) : 0;
+    if ((kind == kSweepChart || kind == kSweepIntensityChart) && !gGraphBackedUp && !IsScrolling(heap, graph)) {
+        const float64 width = std::fabs(sx->min - sx->max);
+        if (float64(xIndex) < sx->min && float64(xIndex) < sx->max && sx->min >= width && sx->max >= width) {
+            sx->min -= width;
+            sx->max -= width;
+            PutScaleData(heap, ScaleDataRef(heap, xScale), *sx);
+            gGraphBackedUp = 1;
+        }
+    }
+    return true;
+}
+
 MgErr DeciMapChart(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, uint8 *plot, int32 capacity, int32 count,
                    int32 xIndex, const void *first, int32 stride, int32 *scrollPixels, float64 *scrollValue,
                    int32 scrollAllowed, int16 yCode, int32 *changed) {
     if (scrollPixels) *scrollPixels = 0;
     if (scrollValue) *scrollValue = 0;
     if (changed) *changed = 0;
-    // Counts the ring cannot hold, and values that are not numbers, map
-    // nothing.
-    const int16 plain = int16(yCode >= tdUnitFloat32 && yCode <= tdUnitFloatExt ? yCode & ~0x10 : yCode);
-    if (!plot || capacity <= 0 || count <= 0 || count > capacity || !first || plain < tdInt8 || plain > tdFloatExt)
-        return mgNoErr;
     ScaleData sx, sy;
-    if (!GetScaleData(heap, ScaleDataRef(heap, xScale), &sx) || !GetScaleData(heap, ScaleDataRef(heap, yScale), &sy))
+    if (!DeciMapChartScales(heap, graph, xScale, yScale, plot, capacity, count, xIndex, first, yCode, &sx, &sy))
         return mgNoErr;
-    // A sweep chart whose new points lie before its window (the window was
-    // moved past them) goes back one width; the drawing moves it forward
-    // again once those points are drawn.
-    const int32 kind = graph ? int16(ObjField<be16>(heap, graph, kGraphKindAt)) : 0;
-    if ((kind == kSweepChart || kind == kSweepIntensityChart) && !gGraphBackedUp && !IsScrolling(heap, graph)) {
-        const float64 width = std::fabs(sx.min - sx.max);
-        if (float64(xIndex) < sx.min && float64(xIndex) < sx.max && sx.min >= width && sx.max >= width) {
-            sx.min -= width;
-            sx.max -= width;
-            PutScaleData(heap, ScaleDataRef(heap, xScale), sx);
-            gGraphBackedUp = 1;
-        }
-    }
     const PlotLayout &l = PlotRecordLayout();
     int32 old = std::clamp(Field<int32>(plot, l.mapped), 0, capacity);
     for (int32 at : {l.xPixels, l.yPixels}) {
@@ -401,7 +408,7 @@ MgErr DeciMapChart(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, uint8 
     const int32 last = xIndex + count - 1;
     const float64 upper = std::fmax(sx.min, sx.max);
     if (!scrollAllowed || float64(last) <= upper) return mgNoErr;
-    if (kind == kStripChart) {
+    if (graph && int16(ObjField<be16>(heap, graph, kGraphKindAt)) == kStripChart) {
         // Strip mode: scroll by exactly the pixels the newest point passed.
         const int16 lastPixel = n > 0 ? xp[n - 1] : PixelOf(sx, last);
         const int32 pixels = lastPixel - PixelOf(sx, upper);

@@ -144,6 +144,42 @@ TEST_F(Drawable, TheTargetChoosesTheTable) {
     EXPECT_EQ(gQBDrawable, &gQBHiddenDrawableFuncTab);
 }
 
+// What is drawn reaches no pixels through the hidden-window table, and
+// through the host table on a window outside the list, which has no X
+// window; every other port shows it, a recording table too.
+TEST_F(Drawable, ThePortsThatShowNothing) {
+    struct Case {
+        const char *what;
+        int32 style, visible;
+        unsigned long xWindow;
+        int32 nowhere;
+    };
+    const Case cases[] = {
+        {"hidden window", 0, 0, 0x4242, 1},
+        {"shown window", 0, 1, 0x4242, 0},
+        {"window outside the list", kDStyleOutsideList, 0, 0, 1},
+        {"window outside the list with an X window", kDStyleOutsideList, 0, 0x4242, 0},
+    };
+    for (const Case &c : cases) {
+        window_.style = c.style;
+        window_.visible = c.visible;
+        window_.xWindow = c.xWindow;
+        WindowPort();
+        EXPECT_EQ(DDrawsNowhere(), c.nowhere) << c.what;
+    }
+    ISetGPort(pixmap_, Handle(window_));
+    EXPECT_EQ(DDrawsNowhere(), 0) << "pixmap";
+    ISetGPort(picture_, Handle(window_));
+    EXPECT_EQ(DDrawsNowhere(), 0) << "picture";
+    ISetGPort(page_, Handle(window_));
+    EXPECT_EQ(DDrawsNowhere(), 0) << "page";
+    window_.style = kDStyleOutsideList;
+    window_.xWindow = 0;
+    WindowPort();
+    DrawRecorder recorder;
+    EXPECT_EQ(DDrawsNowhere(), 0) << "recording table";
+}
+
 // ---- The hidden-window table ----
 
 TEST_F(Drawable, AHiddenWindowDrawsNothingAndHasDepthZero) {

@@ -37,6 +37,7 @@
 #include "types/tdtable.h"
 #include "windows/windupdate.h"
 #include "tests/controls/typedpanel.h"
+#include "tests/graphs/showngraph.h"
 #include "tests/graphs/linearscale.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/scopedhooks.h"
@@ -58,25 +59,6 @@ struct Screen {
     XScreenSpec spec;
 };
 
-// The graph each test window shows, drawn by its Draw method with the
-// control's value in the window's update.
-struct Shown {
-    ObjHeap heap = nullptr;
-    TypedPanel *panel = nullptr;
-    TypedPanel::Control control;
-};
-std::map<WindHandle, Shown> gShown;
-
-int32 DrawGraph(WEvent *event, intptr_t) {
-    if (event->what != weWindDraw) return 0;
-    const auto it = gShown.find(reinterpret_cast<WindHandle>(event->window));
-    if (it != gShown.end()) {
-        const Shown &s = it->second;
-        oDraw(s.heap, s.control.ddo, s.panel->Operand(s.control), 0, 4);
-    }
-    return 1;
-}
-
 class CoveredChart : public LoopTest, public ::testing::WithParamInterface<Screen> {
 protected:
     StartOn StartScreen() const override { return {GetParam().screen, GetParam().spec}; }
@@ -97,7 +79,7 @@ protected:
             DSDisposeHandle(LoadHandleSlot(t->At(c.history + 12)));
             if (const ImageID pixmap = ImageID(ObjField<be32>(p->heap, c.graph, kGraphImageAt))) IRelease(pixmap);
         }
-        gShown.clear();
+        gShownGraphs.clear();
         if (cover_) XDestroyWindow(display(), cover_);
         t.reset();
         p.reset();
@@ -129,7 +111,7 @@ protected:
         Chart c;
         c.window = MakeWindow(kWStyleDocWindow, Rect{100, left, int16(100 + kHeight), int16(left + kWidth)}, false);
         if (!c.window) return c;
-        WSetEventProc(c.window, DrawGraph);
+        WSetEventProc(c.window, DrawShownGraph);
         const TypedPanel::Control control = t->Add(kClassGraph, "dbl", Rect{0, 0, kHeight, kWidth});
         c.graph = control.ddo;
         p->SetHalf(c.graph, kGraphKindAt, kStripChart);
@@ -154,7 +136,7 @@ protected:
         if (ring) std::memcpy(*ring, &capacity, 4);
         StoreHandleSlot(t->At(c.history + 12), ring);
         charts_.push_back(c);
-        gShown[c.window] = Shown{p->heap, t.get(), control};
+        gShownGraphs[c.window] = ShownGraph{p->heap, t.get(), control};
         WInvalRect(c.window, &(*c.window)->localRect);
         Settle();
         return c;

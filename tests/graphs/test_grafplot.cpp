@@ -242,15 +242,15 @@ TEST_F(GraphAttrTest, ALongHistoryMovesTheXWindowToItsEnd) {
     EXPECT_EQ(out.Elements<float64>().size(), 1000u);
 }
 
-// A history write draws the chart at once wherever its panel is: in the
-// window, or in the never-shown closed window of a closed panel, kept up to
-// date or not. What that drawing leaves behind (the X window a scope or
-// sweep chart pages to, the window capped to the ring, the autoscaled Y
-// scale, the mapped points the panel shows when it is opened) is the
-// chart's state, so a closed panel's chart cannot leave its drawing for
-// later: seeded random writes (strip, scope and sweep charts, histories
-// shorter and longer than the ring, Y autoscaled) leave the same history,
-// scales and points in all three.
+// A history write draws the chart at once whatever its panel's state:
+// closed, kept up to date or shown. What that drawing leaves behind (the X
+// window a scope or sweep chart pages to, the window capped to the ring,
+// the autoscaled Y scale, the mapped points) is the chart's state, so the
+// drawing cannot be left for later: seeded random writes (strip, scope and
+// sweep charts, histories shorter and longer than the ring, Y autoscaled)
+// leave the same history, scales and points in all three. (On a target
+// that shows nothing the drawing decides the same without mapping or
+// painting: test_chartclosed.)
 TEST_F(GraphAttrTest, AHistoryWriteDrawsTheSameWithAndWithoutAWindow) {
     std::mt19937 rng(4471);
     enum Panel { kClosed, kKeptUpToDate, kShown };
