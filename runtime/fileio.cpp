@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/qberrors.h"
-#include "runtime/datalog_internal.h"
 #include "runtime/fileio_internal.h"
 #include "types/typedesc.h"
 
@@ -53,7 +52,6 @@ MgErr FileRefMark(FileRefHandle rec, int32 *mark) {
 
 MgErr FileRefForUse(FRefNum refnum, FileRefHandle *rec) {
     if (MgErr err = FRefNumRecord(refnum, rec)) return err;
-    DatalogReleaseWindow(*rec);
     return FRefNumDropReadAhead(*rec);
 }
 

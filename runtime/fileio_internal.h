@@ -34,8 +34,7 @@ MgErr FileMark(File file, int32 *mark);
 MgErr FileRefMark(FileRefHandle rec, int32 *mark);
 
 // The live refnum's record with its read-ahead given back, so that the
-// file's own mark is the refnum's, and the window of its datalog appends
-// closed, so that the file is as stored.
+// file's own mark is the refnum's.
 // Returns: mgNoErr; mgErrArg for a refnum that is not live; the seek's error.
 MgErr FileRefForUse(FRefNum refnum, FileRefHandle *rec);
 

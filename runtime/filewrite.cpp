@@ -159,6 +159,8 @@ extern "C" MgErr FPEOF(FRefNum refnum, UHandle tdBase, int32 tdOffset, int32 pos
         *eofOut = size;
         return mgNoErr;
     }
+    // The size of the file as stored, without the room of datalog appends.
+    DatalogReleaseWindow(rec);
     if (MgErr err = FGetEOF(file, &size)) return err;
     if (posMode == 1 && offset == 0) {
         *eofOut = size;

@@ -525,6 +525,24 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     EXPECT_EQ(FPClose(second), mgNoErr);
 }
 
+// The record count leaves the window of the appends open; a look at the
+// refnum as a byte stream closes it and sees the file as stored.
+TEST_F(NewDatalog, AByteStreamLookAtADatalogSeesItAsStored) {
+    TDBlock td = TDBlock::Datalog("{i32, dbl}");
+    Create(td);
+    for (int32 i = 0; i < 3; i++) {
+        IndexRecord r(td.recordTD(), i);
+        ASSERT_EQ(Write(td, td.recordTD(), r.data), mgNoErr);
+    }
+    int32 eof = -1;
+    ASSERT_EQ(FPEOF(fRef, td.h, 0, 1, 0, &eof), mgNoErr);
+    EXPECT_EQ(eof, 3);
+    EXPECT_NE((*Rec())->appender.window, nullptr);
+    ASSERT_EQ(FPEOF(fRef, nullptr, 0, 1, 0, &eof), mgNoErr);
+    EXPECT_EQ(eof, 16 + TDSize(td.recordTD()) + 36);
+    EXPECT_EQ((*Rec())->appender.window, nullptr);
+}
+
 TEST_F(NewDatalog, SeekClampsAndTheEndGoesToTheEndOfTheFile) {
     TDBlock td = TDBlock::Datalog("string");
     Create(td);
