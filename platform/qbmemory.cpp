@@ -400,6 +400,10 @@ struct BlockBin {
     void *blocks[kBinLimit];
 };
 
+// Small blocks on their way back to malloc wait in a short ring first (see
+// FreeBlock).
+constexpr uint32 kFreeQueue = 8;
+
 // Disposed data blocks too large for the bins, up to handles of 64 KiB, wait
 // in a short ring for a new handle that fits them: one of a class at most an
 // eighth below the block's (see TakeLargeBlock). The oldest goes back to
@@ -415,6 +419,8 @@ struct ThreadCaches {
     MasterCache zone[kZoneCount];
     BlockBin bins[kBinClasses];
     int32 binLimit;  // kBinLimit while registered, else 0
+    uint32 freeNext;
+    void *freeQueue[kFreeQueue];
     uint32 largeNext;
     LargeBlock large[kLargeKept];
     ThreadCaches *prev;
@@ -726,12 +732,44 @@ inline BlockHeader *AllocBlock(int32 size) {
     return static_cast<BlockHeader *>(malloc(ClassBytes(blockClass)));
 }
 
+// Lets go of the block hdr of a disposed handle, of blockClass (at most
+// kLargeKeptClassMax), that no bin takes, while the thread caches and memory
+// checking is off: a small block goes back to malloc through a ring of the
+// last kFreeQueue such blocks, a larger one waits in the ring of large blocks
+// for a new handle, whose oldest then goes back to malloc. malloc reads the
+// words in front of a block and writes its first ones, and the block was
+// found through its master pointer, so freeing it at once would wait for two
+// reads from memory one after the other; in the ring its first bytes are
+// fetched meanwhile, and it is freed as the ring comes round to it.
+// Returns mgNoErr, so that a dispose ends with it.
+__attribute__((noinline)) MgErr LetGo(BlockHeader *hdr, size_t blockClass) {
+    __builtin_prefetch(reinterpret_cast<uint8 *>(hdr) - sizeof(void *), 1);
+    __builtin_prefetch(hdr, 1);
+    PoisonWaiting(hdr, ClassBytes(blockClass));
+    void *old;
+    if (blockClass < size_t(kBinClasses)) {
+        void *&slot = tCaches.freeQueue[tCaches.freeNext++ % kFreeQueue];
+        old = slot;
+        slot = hdr;
+    } else {
+        LargeBlock &e = tCaches.large[tCaches.largeNext++ % kLargeKept];
+        old = e.block;
+        e.blockClass = blockClass;
+        e.block = hdr;
+    }
+    if (old) {
+        UnpoisonWholeBlock(old);
+        free(old);
+    }
+    return mgNoErr;
+}
+
 // Gives up the data block hdr of a disposed handle, of the disposal class
 // disposal (its mark cleared): into the thread's bin of its class when there
-// is room and memory checking is off; a larger block of up to 64 KiB of data
-// into the thread's ring of large blocks, whose oldest then goes back to
-// malloc; else back to malloc. The class of a block of kLargeClass is read
-// from its header. A waiting block holds at least the bytes of its class
+// is room and memory checking is off, else as LetGo lets go of it; straight
+// back to malloc when the thread does not cache, memory checking is on or the
+// block holds more than 64 KiB of data. The class of a block of kLargeClass is
+// read from its header. A waiting block holds at least the bytes of its class
 // (a block that was shrunk in place holds more).
 inline void FreeBlock(BlockHeader *hdr, uint32 disposal) {
     if (__builtin_expect(disposal < uint32(kBinClasses), 1)) {
@@ -745,19 +783,11 @@ inline void FreeBlock(BlockHeader *hdr, uint32 disposal) {
         }
     }
     const size_t blockClass = disposal == kLargeClass ? BlockClass(hdr->size) : disposal;
-    if (blockClass < size_t(kBinClasses) || blockClass > kLargeKeptClassMax || tCaches.binLimit == 0 || Checking()) {
+    if (tCaches.binLimit == 0 || Checking() || blockClass > kLargeKeptClassMax) {
         free(hdr);
         return;
     }
-    PoisonWaiting(hdr, ClassBytes(blockClass));
-    LargeBlock &e = tCaches.large[tCaches.largeNext++ % kLargeKept];
-    void *old = e.block;
-    e.blockClass = blockClass;
-    e.block = hdr;
-    if (old) {
-        UnpoisonWholeBlock(old);
-        free(old);
-    }
+    LetGo(hdr, blockClass);
 }
 
 // Returns the thread's waiting blocks to malloc.
@@ -769,6 +799,12 @@ void ReleaseBlocks() {
             UnpoisonWaiting(block, ClassBytes(size_t(i)));
             free(block);
         }
+    }
+    for (void *&slot : tCaches.freeQueue) {
+        if (!slot) continue;
+        UnpoisonWholeBlock(slot);
+        free(slot);
+        slot = nullptr;
     }
     for (LargeBlock &e : tCaches.large) {
         if (!e.block) continue;
@@ -823,10 +859,24 @@ __attribute__((noinline)) UHandle NewHandleSlow(MemZone *zone, int32 size, bool 
 constexpr int32 kBinnedSizeMax = int32(ClassBytes(kBinClasses - 1)) - kHeaderSize;
 static_assert(BlockClass(kBinnedSizeMax) == kBinClasses - 1 && BlockClass(kBinnedSizeMax + 1) == kBinClasses);
 
-// The common case of a new handle: a master pointer in the thread's cache and
-// a block in its bin, with nothing else touched and nothing called, so that it
-// needs no frame. Null when the case does not apply (nothing is then done).
-__attribute__((always_inline)) inline UHandle NewHandleFast(MemZone *zone, int32 size, bool clear) {
+// NewHandleThrough's case of a small block that waits in no bin: one from
+// malloc, with a master pointer of the thread's cache c, which holds n
+// (NewHandleSlow asks again, and records the failure, when malloc has none).
+__attribute__((noinline)) UHandle NewSmallHandle(MemZone *zone, MasterCache &c, int32 n, int32 size, bool clear) {
+    void *block = malloc(ClassBytes(BlockClass(size)));
+    if (!block) return NewHandleSlow(zone, size, clear);
+    return FinishHandle(PopCached(c, n), static_cast<BlockHeader *>(block), size, clear);
+}
+
+// A new handle of the size in the zone, cleared on request. Null for a negative
+// size (nothing recorded) and when memory is full (the failure recorded). A
+// master pointer whose data block cannot be had goes back to the free chain.
+// The common case, a master pointer in the thread's cache and a small block
+// in its bin, touches nothing else and calls nothing, so that it needs no
+// frame; a small block from malloc is NewSmallHandle's, every other case
+// Slow's (NewHandleSlow, or the application zone's checked one).
+template <UHandle (*Slow)(MemZone *, int32, bool)>
+__attribute__((always_inline)) inline UHandle NewHandleThrough(MemZone *zone, int32 size, bool clear) {
     MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
     const int32 n = c.count.load(std::memory_order_relaxed);
     if (__builtin_expect(uint32(size) <= uint32(kBinnedSizeMax) && n > 0 &&
@@ -841,16 +891,13 @@ __attribute__((always_inline)) inline UHandle NewHandleFast(MemZone *zone, int32
             UnpoisonWaiting(block, ClassBytes(blockClass));
             return FinishHandle(PopCached(c, n), static_cast<BlockHeader *>(block), size, clear);
         }
+        return NewSmallHandle(zone, c, n, size, clear);
     }
-    return nullptr;
+    return Slow(zone, size, clear);
 }
 
-// A new handle of the size in the zone, cleared on request. Null for a negative
-// size (nothing recorded) and when memory is full (the failure recorded). A
-// master pointer whose data block cannot be had goes back to the free chain.
 __attribute__((always_inline)) inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
-    if (UHandle h = NewHandleFast(zone, size, clear)) return h;
-    return NewHandleSlow(zone, size, clear);
+    return NewHandleThrough<NewHandleSlow>(zone, size, clear);
 }
 
 // The one watcher of handle disposal (MMSetDisposeWatcher); read only for
@@ -889,8 +936,9 @@ __attribute__((noinline)) void DisposeHandleSlow(MemZone *zone, UHandle h, uint8
 }
 
 // Inlined into each zone's routine, so that the zone is a constant there. The
-// common case, an unmarked handle whose block goes into the thread's bin and
-// whose master pointer into the thread's chain, calls nothing.
+// common case, an unmarked small handle whose master pointer goes into the
+// thread's chain and whose block into the thread's bin, calls nothing; its
+// block goes to LetGo when the bin is full.
 __attribute__((always_inline)) inline MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
     if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
     // Unmarked and small: the mark is the byte's top bit.
@@ -898,20 +946,21 @@ __attribute__((always_inline)) inline MgErr DisposeHandle(MemZone *zone, UHandle
     MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
     const int32 n = c.count.load(std::memory_order_relaxed);
     if (__builtin_expect(disposal < uint8(kBinClasses) && n < c.limit && !Checking(), 1)) {
+        BlockHeader *hdr = HeaderOf(h);
+        StoreMaster(h, FreeLink(c.head));
+        c.head = h;
+        c.count.store(n + 1, std::memory_order_relaxed);
         BlockBin &bin = tCaches.bins[disposal];
         const int32 waiting = bin.count;
         if (__builtin_expect(waiting < tCaches.binLimit, 1)) {
-            BlockHeader *hdr = HeaderOf(h);
             // Fetched for the new handle that takes it and writes its header.
             __builtin_prefetch(hdr, 1);
             PoisonWaiting(hdr, ClassBytes(disposal));
             bin.blocks[waiting] = hdr;
             bin.count = waiting + 1;
-            StoreMaster(h, FreeLink(c.head));
-            c.head = h;
-            c.count.store(n + 1, std::memory_order_relaxed);
             return mgNoErr;
         }
+        return LetGo(hdr, disposal);
     }
     DisposeHandleSlow(zone, h, disposal);
     return mgNoErr;
@@ -1130,8 +1179,8 @@ UPtr NewPtr(int32 size, bool clear, int32 zoneBit) {
 
 // The application zone's new handle beyond NewHandle's common case, checked
 // when memory checking is on (which the common case never is).
-__attribute__((noinline)) UHandle AZNewHandleSlow(int32 size, bool clear) {
-    UHandle h = NewHandleSlow(&gAZ, size, clear);
+__attribute__((noinline)) UHandle AZNewHandleSlow(MemZone *zone, int32 size, bool clear) {
+    UHandle h = NewHandleSlow(zone, size, clear);
     if (h && gMemoryDebugger.load(std::memory_order_relaxed)) {
         QB_ASSERT((reinterpret_cast<uintptr_t>(h) & 3u) == 0 && (reinterpret_cast<uintptr_t>(*h) & 3u) == 0);
         AZHeapCheck(0);
@@ -1139,10 +1188,7 @@ __attribute__((noinline)) UHandle AZNewHandleSlow(int32 size, bool clear) {
     return h;
 }
 
-inline UHandle AZNewHandleChecked(int32 size, bool clear) {
-    if (UHandle h = NewHandleFast(&gAZ, size, clear)) return h;
-    return AZNewHandleSlow(size, clear);
-}
+inline UHandle AZNewHandleChecked(int32 size, bool clear) { return NewHandleThrough<AZNewHandleSlow>(&gAZ, size, clear); }
 
 // Entry index of the installed message list (the last entry for an index past
 // the end), or the built-in text when no list is installed or the list does
