@@ -199,10 +199,11 @@ bool OpenWindow(FileRefHandle rec, ConstTDPtr recordTD) {
     Facts f;
     if (LoadFacts(fd, &f) || f.version != kDatalogVersion || f.root != 0 || CheckCount(f, recordTD)) return false;
     FileWindow w = nullptr;
-    if (MgErr err = FWindowOpen(fd, INT32_MAX, &w)) {
-        // A window may be had later when the last window of another File
-        // was only cutting the file.
-        if (err != mgErrFileOpen) a.refused = true;
+    if (FWindowOpen(fd, INT32_MAX, &w) != mgNoErr) {
+        // Not asked again for this refnum: where none can be had (a file
+        // system that cannot map or lock files, a File not open for
+        // writing), every append would pay for the asking.
+        a.refused = true;
         return false;
     }
     a.window = w;
