@@ -4,7 +4,8 @@
 // through the index beside the same look-ups (header, a slot per level, the
 // record) made with pread(). And 10,000 flat records ({i32, dbl}) appended
 // one by one to a new datalog that is then closed, beside fwrite() of the
-// same header and records to a new file ("datalog/appendflat10k").
+// same header and records to a new file ("datalog/appendflat10k"; both sides
+// remove the file of the last round first).
 // "<name>/project" beside "<name>/reference".
 #include <benchmark/benchmark.h>
 
@@ -175,6 +176,7 @@ void BM_AppendFlatReference(benchmark::State &state) {
     memcpy(header.data(), "DTLG\0\0\0\3", 8);
     memcpy(header.data() + 16, recordTD, size_t(tdSize));
     for (auto _ : state) {
+        unlink(name.c_str());
         FILE *f = fopen(name.c_str(), "wb");
         if (!f) abort();
         if (fwrite(header.data(), 1, header.size(), f) != header.size()) abort();

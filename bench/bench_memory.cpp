@@ -134,8 +134,8 @@ void BM_GetHandleSize(benchmark::State &state) {
     DSDisposeHandle(second);
 }
 
-BENCHMARK(BM_NewDisposeProject)->Name("handle/new_dispose/project")->Arg(16)->Arg(256);
-BENCHMARK(BM_NewDisposeReference)->Name("handle/new_dispose/reference")->Arg(16)->Arg(256);
+BENCHMARK(BM_NewDisposeProject)->Name("handle/new_dispose/project")->Arg(16)->Arg(256)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_NewDisposeReference)->Name("handle/new_dispose/reference")->Arg(16)->Arg(256)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_NewDisposeProject)->Name("handle/new_dispose_4threads/project")->Arg(256)->Threads(4)->UseRealTime();
 BENCHMARK(BM_NewDisposeReference)->Name("handle/new_dispose_4threads/reference")->Arg(256)->Threads(4)->UseRealTime();
 BENCHMARK(BM_ChurnProject)->Name("handle/churn_100k/project");

@@ -34,6 +34,23 @@ const std::vector<float64> &Doubles() {
     return values;
 }
 
+// What a panel's numerics mostly show: values from 0.001 to 100,000 with up
+// to four decimals, both signs.
+const std::vector<float64> &PanelDoubles() {
+    static const std::vector<float64> values = [] {
+        std::vector<float64> v;
+        uint32 x = 12345;
+        for (int i = 0; i < 64; i++) {
+            x = x * 1103515245u + 12345u;
+            const float64 scale[] = {1e-3, 1e-2, 1e-1, 1, 10};
+            float64 d = float64(x >> 12 & 0xFFFF) * scale[i % 5];
+            v.push_back(i & 1 ? -d : d);
+        }
+        return v;
+    }();
+    return values;
+}
+
 // Integers of every digit count, both signs.
 const std::vector<int32> &Ints() {
     static const std::vector<int32> values = [] {
@@ -255,21 +272,24 @@ BENCHMARK(BM_TextToNumInt32Reference)->Name("textnum/int32/reference");
 
 // The same digits as format code `code`: fixed with -code digits after the
 // point, or scientific with code significant digits.
-void BM_ToCharsReference(benchmark::State &state, int32 code) {
+void BM_ToCharsReference(benchmark::State &state, int32 code, const std::vector<float64> &(*samples)()) {
     char buf[256];
     size_t i = 0;
     std::chars_format form = code <= 0 ? std::chars_format::fixed : std::chars_format::scientific;
     int precision = code <= 0 ? -code : code - 1;
     for (auto _ : state) {
-        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, Doubles()[i++ & 63], form, precision);
+        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, samples()[i++ & 63], form, precision);
         *r.ptr = 0;
         benchmark::DoNotOptimize(r.ptr);
     }
 }
 [[maybe_unused]] const bool gFixedToChars = RegisterNumToText("numtext/fixed/tochars/project", Doubles, numFloat64, -6);
-BENCHMARK_CAPTURE(BM_ToCharsReference, fixed, -6)->Name("numtext/fixed/tochars/reference");
+BENCHMARK_CAPTURE(BM_ToCharsReference, fixed, -6, Doubles)->Name("numtext/fixed/tochars/reference");
+[[maybe_unused]] const bool gPanelToChars =
+    RegisterNumToText("numtext/fixedpanel/tochars/project", PanelDoubles, numFloat64, -3);
+BENCHMARK_CAPTURE(BM_ToCharsReference, fixedpanel, -3, PanelDoubles)->Name("numtext/fixedpanel/tochars/reference");
 [[maybe_unused]] const bool gSci17ToChars = RegisterNumToText("numtext/sci17/tochars/project", Doubles, numFloat64, 17);
-BENCHMARK_CAPTURE(BM_ToCharsReference, sci17, 17)->Name("numtext/sci17/tochars/reference");
+BENCHMARK_CAPTURE(BM_ToCharsReference, sci17, 17, Doubles)->Name("numtext/sci17/tochars/reference");
 
 void BM_ToCharsInt32Reference(benchmark::State &state) {
     char buf[32];

@@ -298,6 +298,21 @@ int32 TryFloatText(const FloatArg &a, bool fixed, int32 prec, char *buf, int32 b
     return n;
 }
 
+// FFmtOK(numFloat64, &d, limit) for a finite d, with the common answer
+// (the binary exponent alone shows that the integer digits fit) given here
+// without converting the number through its type code.
+inline bool FixedFits(float64 d, int32 limit) {
+    uint64 bits;
+    memcpy(&bits, &d, sizeof bits);
+    const int32 e = int32((bits >> 52) & 0x7FF);
+    if (e != 0) {
+        const int32 p = e - 1023;
+        const int32 bound = (((p < 0 ? -p : p) + 1) * 78 >> 8) + 1 + int32(bits >> 63);
+        if (bound <= limit) return true;
+    }
+    return FFmtOK(numFloat64, &d, limit);
+}
+
 // The common cases of NumToTextExt written straight into buf, with the text
 // the general path gives: integers in decimal, and finite float32 and
 // float64 values in fixed notation (when the fixed text fits) and in
@@ -333,7 +348,7 @@ int32 FastNumToText(const void *num, int32 t, int32 format, CStr buf, int32 bufS
         return -1;
     if (!std::isfinite(d)) return -1;
     if (format > 0) return DoubleText(d, false, format - 1, decPt, buf, bufSize);
-    if (!FFmtOK(numFloat64, &d, bufSize + format - 3)) return -1;
+    if (!FixedFits(d, bufSize + format - 3)) return -1;
     return DoubleText(d, true, -format, decPt, buf, bufSize);
 }
 

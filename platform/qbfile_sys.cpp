@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ const FileSysTable kDefaultFileSys = {
     ::ftruncate, ::fcntl,   ::mmap,     ::munmap,    ::opendir,   ::readdir,   ::closedir,
     ::readlink, ::statvfs,  ::getrandom, ::realpath, ::getcwd,    ::faccessat, ::utimensat,
     ::futimens, ::getpwnam_r, ::getpwuid_r, ::getgrnam_r, ::getgrgid_r, ::symlink,
-    ::unlinkat, ::pwrite,
+    ::unlinkat, ::pwrite,   ::flock,
 };
 
 FileSysTable gFileSys = kDefaultFileSys;

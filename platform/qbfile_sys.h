@@ -64,6 +64,7 @@ enum FSysCall : int32 {
     kSysSymlink,
     kSysUnlinkat,
     kSysPwrite,
+    kSysFlock,
     kSysCallCount
 };
 
@@ -114,6 +115,7 @@ struct FileSysTable {
     int (*symlink)(const char *target, const char *path);
     int (*unlinkat)(int dirfd, const char *path, int flags);
     ssize_t (*pwrite)(int fd, const void *buf, size_t n, off_t at);
+    int (*flock)(int fd, int operation);
 };
 
 // The table every call goes through, and the C library's table it starts as.
@@ -273,5 +275,6 @@ inline int Symlink(const char *target, const char *path) {
 inline int Unlinkat(int dirfd, const char *path, int flags) {
     return FSysInjectedFault(kSysUnlinkat) ? -1 : gFileSys.unlinkat(dirfd, path, flags);
 }
+inline int Flock(int fd, int operation) { return FSysInjectedFault(kSysFlock) ? -1 : gFileSys.flock(fd, operation); }
 
 }  // namespace fsys

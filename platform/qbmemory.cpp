@@ -53,15 +53,15 @@ constexpr int32 kMaxHandleSize = INT32_MAX - kHeaderSize;
 // keeps one spare byte, so that its master pointer (the address just past
 // the header) still points into the block: otherwise the leak checker finds
 // no pointer to the block and reports a live empty handle as leaked.
-inline size_t BlockBytes(int64 size) { return size_t(size) + kHeaderSize + (size == 0 ? 1 : 0); }
+constexpr size_t BlockBytes(int64 size) { return size_t(size) + kHeaderSize + (size == 0 ? 1 : 0); }
 // The bytes a shrinking block may keep unused rather than be given back.
 constexpr size_t kResizeSlack = 256;
 // Data blocks are asked of malloc in sizes of 16n - 8 bytes (the size a malloc
 // chunk of 16n bytes holds), the least such size that takes BlockBytes: the
 // class n then says what any block of the class can hold, so that a disposed
 // block can serve a later handle of its class (see the block bins below).
-inline size_t BlockClass(int64 size) { return (BlockBytes(size) + 23) >> 4; }
-inline size_t ClassBytes(size_t blockClass) { return (blockClass << 4) - 8; }
+constexpr size_t BlockClass(int64 size) { return (BlockBytes(size) + 23) >> 4; }
+constexpr size_t ClassBytes(size_t blockClass) { return (blockClass << 4) - 8; }
 inline size_t BlockCapacity(int64 size) { return ClassBytes(BlockClass(size)); }
 
 // The master-pointer region: one reservation below 4 GiB so that every handle
@@ -400,8 +400,20 @@ struct BlockBin {
     void *blocks[kBinLimit];
 };
 
-// Blocks on their way back to malloc wait in a short ring first (see FreeBlock).
+// Small blocks on their way back to malloc wait in a short ring first (see
+// FreeBlock).
 constexpr uint32 kFreeQueue = 8;
+
+// Disposed data blocks too large for the bins, up to handles of 64 KiB, wait
+// in a short ring for a new handle that fits them: one of a class at most an
+// eighth below the block's (see TakeLargeBlock). The oldest goes back to
+// malloc when another comes. A thread keeps at most kLargeKept such blocks.
+constexpr uint32 kLargeKept = 4;
+constexpr size_t kLargeKeptClassMax = BlockClass(65536);
+struct LargeBlock {
+    size_t blockClass;  // 0: no block
+    void *block;
+};
 
 struct ThreadCaches {
     MasterCache zone[kZoneCount];
@@ -409,6 +421,8 @@ struct ThreadCaches {
     int32 binLimit;  // kBinLimit while registered, else 0
     uint32 freeNext;
     void *freeQueue[kFreeQueue];
+    uint32 largeNext;
+    LargeBlock large[kLargeKept];
     ThreadCaches *prev;
     ThreadCaches *next;
     bool registered;
@@ -683,6 +697,24 @@ inline void UnpoisonWholeBlock(void *block) {
 #endif
 }
 
+// Takes a waiting large block for a data block of blockClass (at least
+// kBinClasses): the newest in the thread's ring whose class is blockClass or
+// at most an eighth above it, so that a handle made again with a slightly
+// different size still finds its old block. Null when none fits.
+inline BlockHeader *TakeLargeBlock(size_t blockClass) {
+    for (uint32 i = 0; i < kLargeKept; i++) {
+        LargeBlock &e = tCaches.large[(tCaches.largeNext - 1 - i) % kLargeKept];
+        if (e.blockClass - blockClass <= blockClass / 8) {
+            void *block = e.block;
+            UnpoisonWaiting(block, ClassBytes(e.blockClass));
+            e.blockClass = 0;
+            e.block = nullptr;
+            return static_cast<BlockHeader *>(block);
+        }
+    }
+    return nullptr;
+}
+
 // A data block for size bytes of data (0 <= size <= kMaxHandleSize): a waiting
 // block of its class, else a new one from malloc. Null when malloc fails.
 inline BlockHeader *AllocBlock(int32 size) {
@@ -694,44 +726,68 @@ inline BlockHeader *AllocBlock(int32 size) {
             UnpoisonWaiting(block, ClassBytes(blockClass));
             return static_cast<BlockHeader *>(block);
         }
+    } else if (blockClass <= kLargeKeptClassMax) {
+        if (BlockHeader *hdr = TakeLargeBlock(blockClass)) return hdr;
     }
     return static_cast<BlockHeader *>(malloc(ClassBytes(blockClass)));
 }
 
-// Gives up the data block of a disposed handle, of the disposal class
-// blockClass: into the thread's bin of its class when there is room and memory
-// checking is off, else back to malloc. A block goes back to malloc through a
-// ring of the last kFreeQueue such blocks when it is small (below kLargeClass)
-// and the thread caches: malloc reads the words in front of a block and
-// writes its first ones, and the block was found through its master pointer,
-// so freeing it at once waits for two reads from memory one after the other.
-// In the ring its first bytes are fetched meanwhile, and it is freed as the
-// ring comes round to it.
-inline void FreeBlock(BlockHeader *hdr, uint32 blockClass) {
-    if (__builtin_expect(blockClass < uint32(kBinClasses), 1)) {
-        BlockBin &bin = tCaches.bins[blockClass];
-        if (__builtin_expect(bin.count < tCaches.binLimit && !Checking(), 1)) {
-            // Fetched for the new handle that takes it and writes its header.
-            __builtin_prefetch(hdr, 1);
-            PoisonWaiting(hdr, ClassBytes(blockClass));
-            bin.blocks[bin.count++] = hdr;
-            return;
-        }
-    }
-    if (blockClass == kLargeClass || tCaches.binLimit == 0 || Checking()) {
-        free(hdr);
-        return;
-    }
+// Lets go of the block hdr of a disposed handle, of blockClass (at most
+// kLargeKeptClassMax), that no bin takes, while the thread caches and memory
+// checking is off: a small block goes back to malloc through a ring of the
+// last kFreeQueue such blocks, a larger one waits in the ring of large blocks
+// for a new handle, whose oldest then goes back to malloc. malloc reads the
+// words in front of a block and writes its first ones, and the block was
+// found through its master pointer, so freeing it at once would wait for two
+// reads from memory one after the other; in the ring its first bytes are
+// fetched meanwhile, and it is freed as the ring comes round to it.
+// Returns mgNoErr, so that a dispose ends with it.
+__attribute__((noinline)) MgErr LetGo(BlockHeader *hdr, size_t blockClass) {
     __builtin_prefetch(reinterpret_cast<uint8 *>(hdr) - sizeof(void *), 1);
     __builtin_prefetch(hdr, 1);
     PoisonWaiting(hdr, ClassBytes(blockClass));
-    void *&slot = tCaches.freeQueue[tCaches.freeNext++ % kFreeQueue];
-    void *old = slot;
-    slot = hdr;
+    void *old;
+    if (blockClass < size_t(kBinClasses)) {
+        void *&slot = tCaches.freeQueue[tCaches.freeNext++ % kFreeQueue];
+        old = slot;
+        slot = hdr;
+    } else {
+        LargeBlock &e = tCaches.large[tCaches.largeNext++ % kLargeKept];
+        old = e.block;
+        e.blockClass = blockClass;
+        e.block = hdr;
+    }
     if (old) {
         UnpoisonWholeBlock(old);
         free(old);
     }
+    return mgNoErr;
+}
+
+// Gives up the data block hdr of a disposed handle, of the disposal class
+// disposal (its mark cleared): into the thread's bin of its class when there
+// is room and memory checking is off, else as LetGo lets go of it; straight
+// back to malloc when the thread does not cache, memory checking is on or the
+// block holds more than 64 KiB of data. The class of a block of kLargeClass is
+// read from its header. A waiting block holds at least the bytes of its class
+// (a block that was shrunk in place holds more).
+inline void FreeBlock(BlockHeader *hdr, uint32 disposal) {
+    if (__builtin_expect(disposal < uint32(kBinClasses), 1)) {
+        BlockBin &bin = tCaches.bins[disposal];
+        if (__builtin_expect(bin.count < tCaches.binLimit && !Checking(), 1)) {
+            // Fetched for the new handle that takes it and writes its header.
+            __builtin_prefetch(hdr, 1);
+            PoisonWaiting(hdr, ClassBytes(disposal));
+            bin.blocks[bin.count++] = hdr;
+            return;
+        }
+    }
+    const size_t blockClass = disposal == kLargeClass ? BlockClass(hdr->size) : disposal;
+    if (tCaches.binLimit == 0 || Checking() || blockClass > kLargeKeptClassMax) {
+        free(hdr);
+        return;
+    }
+    LetGo(hdr, blockClass);
 }
 
 // Returns the thread's waiting blocks to malloc.
@@ -750,6 +806,13 @@ void ReleaseBlocks() {
         free(slot);
         slot = nullptr;
     }
+    for (LargeBlock &e : tCaches.large) {
+        if (!e.block) continue;
+        UnpoisonWholeBlock(e.block);
+        free(e.block);
+        e.block = nullptr;
+        e.blockClass = 0;
+    }
 }
 
 // Records a size that no block can have (size plus header beyond int32).
@@ -761,10 +824,7 @@ MgErr RecordTooLarge(int64 size) {
 // Writes the header of the new block hdr, gives its data to the taken master
 // pointer mp and clears the data on request.
 inline UHandle FinishHandle(UPtr *mp, BlockHeader *hdr, int32 size, bool clear) {
-    hdr->pins = 0;
-    hdr->size = size;
-    hdr->state = 0;
-    hdr->master = static_cast<uint32>(reinterpret_cast<uintptr_t>(mp));
+    *hdr = BlockHeader{0, size, 0, static_cast<uint32>(reinterpret_cast<uintptr_t>(mp))};
     UPtr data = reinterpret_cast<UPtr>(hdr + 1);
     if (clear) memset(data, 0, size_t(size));
     DisposalByte(mp) = DisposalClass(size);
@@ -795,25 +855,49 @@ __attribute__((noinline)) UHandle NewHandleSlow(MemZone *zone, int32 size, bool 
     return FinishHandle(mp, hdr, size, clear);
 }
 
+// The largest size whose data block a bin holds.
+constexpr int32 kBinnedSizeMax = int32(ClassBytes(kBinClasses - 1)) - kHeaderSize;
+static_assert(BlockClass(kBinnedSizeMax) == kBinClasses - 1 && BlockClass(kBinnedSizeMax + 1) == kBinClasses);
+
+// NewHandleThrough's case of a small block that waits in no bin: one from
+// malloc, with a master pointer of the thread's cache c, which holds n
+// (NewHandleSlow asks again, and records the failure, when malloc has none).
+__attribute__((noinline)) UHandle NewSmallHandle(MemZone *zone, MasterCache &c, int32 n, int32 size, bool clear) {
+    void *block = malloc(ClassBytes(BlockClass(size)));
+    if (!block) return NewHandleSlow(zone, size, clear);
+    return FinishHandle(PopCached(c, n), static_cast<BlockHeader *>(block), size, clear);
+}
+
 // A new handle of the size in the zone, cleared on request. Null for a negative
 // size (nothing recorded) and when memory is full (the failure recorded). A
 // master pointer whose data block cannot be had goes back to the free chain.
-// The common case, a master pointer in the thread's cache, allocates the data
-// first: the master pointer is then certain, so a failure has nothing to undo.
-inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
+// The common case, a master pointer in the thread's cache and a small block
+// in its bin, touches nothing else and calls nothing, so that it needs no
+// frame; a small block from malloc is NewSmallHandle's, every other case
+// Slow's (NewHandleSlow, or the application zone's checked one).
+template <UHandle (*Slow)(MemZone *, int32, bool)>
+__attribute__((always_inline)) inline UHandle NewHandleThrough(MemZone *zone, int32 size, bool clear) {
     MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
-    if (__builtin_expect(uint32(size) <= uint32(kMaxHandleSize) && c.count.load(std::memory_order_relaxed) > 0 &&
+    const int32 n = c.count.load(std::memory_order_relaxed);
+    if (__builtin_expect(uint32(size) <= uint32(kBinnedSizeMax) && n > 0 &&
                              (gInjectMask.load(std::memory_order_relaxed) | gMemoryDebugger.load(std::memory_order_relaxed)) == 0,
                          1)) {
-        BlockHeader *hdr = AllocBlock(size);
-        if (!hdr) {
-            MMSetMemFullInfo(size, 0);
-            return nullptr;
+        const size_t blockClass = BlockClass(size);
+        BlockBin &bin = tCaches.bins[blockClass];
+        const int32 waiting = bin.count;
+        if (__builtin_expect(waiting > 0, 1)) {
+            bin.count = waiting - 1;
+            void *block = bin.blocks[waiting - 1];
+            UnpoisonWaiting(block, ClassBytes(blockClass));
+            return FinishHandle(PopCached(c, n), static_cast<BlockHeader *>(block), size, clear);
         }
-        UPtr *mp = PopCached(c, c.count.load(std::memory_order_relaxed));
-        return FinishHandle(mp, hdr, size, clear);
+        return NewSmallHandle(zone, c, n, size, clear);
     }
-    return NewHandleSlow(zone, size, clear);
+    return Slow(zone, size, clear);
+}
+
+__attribute__((always_inline)) inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
+    return NewHandleThrough<NewHandleSlow>(zone, size, clear);
 }
 
 // The one watcher of handle disposal (MMSetDisposeWatcher); read only for
@@ -840,17 +924,45 @@ __attribute__((noinline)) void DisposeMarkedHandle(MemZone *zone, UHandle h, Blo
     FreeHandle(zone, h, hdr, disposal, (v & kPinWatched) != 0);
 }
 
-// Inlined into each zone's routine, so that the zone is a constant there.
-__attribute__((always_inline)) inline MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
-    if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
-    const uint8 disposal = DisposalByte(h);
+// The dispose of a valid handle that DisposeHandle does not finish itself.
+__attribute__((noinline)) void DisposeHandleSlow(MemZone *zone, UHandle h, uint8 disposal) {
     BlockHeader *hdr = HeaderOf(h);
     if (__builtin_expect((disposal & kDisposeWatched) != 0, 0)) {
         DisposeMarkedHandle(zone, h, hdr, disposal);
-        return mgNoErr;
+        return;
     }
     FreeBlock(hdr, disposal & kLargeClass);
     ReturnMaster(zone, h);
+}
+
+// Inlined into each zone's routine, so that the zone is a constant there. The
+// common case, an unmarked small handle whose master pointer goes into the
+// thread's chain and whose block into the thread's bin, calls nothing; its
+// block goes to LetGo when the bin is full.
+__attribute__((always_inline)) inline MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
+    if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
+    // Unmarked and small: the mark is the byte's top bit.
+    const uint8 disposal = DisposalByte(h);
+    MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
+    const int32 n = c.count.load(std::memory_order_relaxed);
+    if (__builtin_expect(disposal < uint8(kBinClasses) && n < c.limit && !Checking(), 1)) {
+        BlockHeader *hdr = HeaderOf(h);
+        StoreMaster(h, FreeLink(c.head));
+        c.head = h;
+        c.count.store(n + 1, std::memory_order_relaxed);
+        BlockBin &bin = tCaches.bins[disposal];
+        const int32 waiting = bin.count;
+        if (__builtin_expect(waiting < tCaches.binLimit, 1)) {
+            // Fetched for the new handle that takes it and writes its header.
+            __builtin_prefetch(hdr, 1);
+            PoisonWaiting(hdr, ClassBytes(disposal));
+            bin.blocks[waiting] = hdr;
+            bin.count = waiting + 1;
+            return mgNoErr;
+        }
+        return LetGo(hdr, disposal);
+    }
+    DisposeHandleSlow(zone, h, disposal);
     return mgNoErr;
 }
 
@@ -1065,14 +1177,18 @@ UPtr NewPtr(int32 size, bool clear, int32 zoneBit) {
     return static_cast<UPtr>(p);
 }
 
-UHandle AZNewHandleChecked(int32 size, bool clear) {
-    UHandle h = NewHandle(&gAZ, size, clear);
+// The application zone's new handle beyond NewHandle's common case, checked
+// when memory checking is on (which the common case never is).
+__attribute__((noinline)) UHandle AZNewHandleSlow(MemZone *zone, int32 size, bool clear) {
+    UHandle h = NewHandleSlow(zone, size, clear);
     if (h && gMemoryDebugger.load(std::memory_order_relaxed)) {
         QB_ASSERT((reinterpret_cast<uintptr_t>(h) & 3u) == 0 && (reinterpret_cast<uintptr_t>(*h) & 3u) == 0);
         AZHeapCheck(0);
     }
     return h;
 }
+
+inline UHandle AZNewHandleChecked(int32 size, bool clear) { return NewHandleThrough<AZNewHandleSlow>(&gAZ, size, clear); }
 
 // Entry index of the installed message list (the last entry for an index past
 // the end), or the built-in text when no list is installed or the list does

@@ -102,15 +102,22 @@ MgErr WriteNewHeader(File fd, TDPtr recordTD) {
 MgErr CopyRecords(FileRefHandle rec, const Facts &f, ConstTDPtr td, File fd) {
     Value value(td);
     if (!value.get()) return mgErrMemFull;
-    FileRefRec target{nullptr, fd, 0, {}, false, {}};
+    FileRefRec target{};
+    target.file = fd;
     FileRefRec *targetPtr = &target;
-    for (int32 i = 0; i < f.count; i++) {
-        if (MgErr err = DatalogSeek(rec, td, 0, i, nullptr)) return err == mgErrEOF ? mgErrFileIO : err;
-        MgErr err = UnFlattenRead(td, value.get(), FileStreamRead, (*rec)->file, kFlatOldForm);
-        if (err) return err == mgErrEOF || err == mgErrArg ? mgErrFileIO : err;
-        if (MgErr err = DatalogWrite(&targetPtr, td, td, value.get(), nullptr)) return err;
+    MgErr err = mgNoErr;
+    for (int32 i = 0; !err && i < f.count; i++) {
+        if ((err = DatalogSeek(rec, td, 0, i, nullptr))) {
+            if (err == mgErrEOF) err = mgErrFileIO;
+        } else if ((err = UnFlattenRead(td, value.get(), FileStreamRead, (*rec)->file, kFlatOldForm))) {
+            if (err == mgErrEOF || err == mgErrArg) err = mgErrFileIO;
+        } else {
+            err = DatalogWrite(&targetPtr, td, td, value.get(), nullptr);
+        }
     }
-    return mgNoErr;
+    // The new file as stored, without the room its appends reserved.
+    DatalogReleaseWindow(&targetPtr);
+    return err;
 }
 
 }  // namespace

@@ -38,12 +38,7 @@ struct FileRefRec {
     File file;            // the open file
     int32 recordIndex;    // datalogs: the index of the next record to read
     FileReadAhead ahead;  // line reads' read-ahead
-    // Datalogs of flat records: the header's facts as this refnum's last
-    // append left them, trusted while the file still has that size (any
-    // other append or a cut changes it), so that appends need not read the
-    // header back.
-    bool logFactsKnown;
-    datalog::Facts logFacts;
+    datalog::FlatAppender appender;  // datalogs of flat records
 };
 typedef FileRefRec **FileRefHandle;
 
@@ -56,7 +51,7 @@ MgErr FRefNumRecord(FRefNum refnum, FileRefHandle *rec);
 // Returns: mgNoErr; the seek's error.
 MgErr FRefNumDropReadAhead(FileRefHandle rec);
 // Puts another open file into a live refnum (after a datalog conversion)
-// and sets its record index to 0 (the kept datalog facts forgotten, the
+// and sets its record index to 0 (the window of its appends closed, the
 // read-ahead emptied and its file kind forgotten); the old file is not
 // closed.
 // Returns: mgNoErr; mgErrArg when not live.

@@ -1479,15 +1479,20 @@ struct ModelHandle {
 };
 
 // Sizes around every 16 bytes up to a few hundred, an empty handle now and
-// then, and a few large ones.
+// then, a few large ones, and now and then one on either side of the 64 KiB
+// up to which a thread keeps disposed blocks for new handles.
 int32 RandomSize(uint32 r) {
-    switch (r % 16) {
+    switch (r % 32) {
     case 0:
+    case 16:
         return 0;
     case 1:
-        return 1000 + int32((r >> 4) % 5000);
+    case 17:
+        return 1000 + int32((r >> 5) % 5000);
+    case 2:
+        return 60000 + int32((r >> 5) % 10000);
     default:
-        return int32((r >> 4) % 600);
+        return int32((r >> 5) % 600);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -1159,6 +1160,39 @@ TEST(NumToText, FastPathsMatchTheGeneralPath) {
             ASSERT_EQ(memcmp(fast.data(), general.data(), size_t(b) + 1), 0)
                 << "type " << n.type << " format " << format << " size " << size << ": " << fast.data()
                 << " against " << general.data();
+        }
+    });
+}
+
+// Fixed notation where the buffer only just holds the integer digits or
+// just does not: the fast path's own estimate of the digits decides as the
+// general one does, for doubles and floats of every magnitude and sign.
+TEST(NumToText, FixedNotationAtTheEdgeOfItsBufferMatchesTheGeneralPath) {
+    std::mt19937_64 rng(56);
+    AssertionsOf([&] {
+        for (int32 i = 0; i < 20000; i++) {
+            // A random exponent of two over the whole range, subnormals and
+            // zero among them.
+            uint64 bits = (rng() & 0x800FFFFFFFFFFFFFull) | (uint64(rng() % 2047) << 52);
+            if (rng() % 16 == 0) bits &= 0x800FFFFFFFFFFFFFull;
+            float64 d;
+            memcpy(&d, &bits, 8);
+            // As a float too, when it has a finite one.
+            const bool single = (rng() & 1) && std::isfinite(float32(d));
+            Num n = single ? F32(float32(d)) : F64(d);
+            const float64 shown = single ? float64(float32(d)) : d;
+            const int32 digits = int32(rng() % 21);
+            // The integer digits of the value, then a limit around them.
+            const int32 intDigits = shown == 0 ? 1 : std::max(1, int32(std::floor(std::log10(std::fabs(shown)))) + 1);
+            const int32 limit = intDigits + int32(rng() % 9) - 4;
+            const int32 size = std::max(1, limit + digits + 3);
+            std::vector<char> fast(size_t(size), 'x'), general(size_t(size), 'y');
+            int32 a = NumToTextExt(n.bytes, n.type, -digits, fast.data(), size, '.');
+            int32 b = numtextimpl::NumToTextGeneral(n.bytes, n.type, -digits, general.data(), size, '.');
+            ASSERT_EQ(a, b) << shown << " digits " << digits << " size " << size;
+            ASSERT_EQ(memcmp(fast.data(), general.data(), size_t(b) + 1), 0)
+                << shown << " digits " << digits << " size " << size << ": " << fast.data() << " against "
+                << general.data();
         }
     });
 }

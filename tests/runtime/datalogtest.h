@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -116,9 +117,22 @@ inline MgErr ReadFromTestFile(void *buf, int32 count, File fd) {
     return err ? err : actual == count ? mgNoErr : mgErrEOF;
 }
 
+// The file's bytes, read in one request (none when it cannot be read).
 inline Bytes FileBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    Bytes bytes(size_t(size > 0 ? size : 0));
+    in.seekg(0);
+    in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
+}
+// Whether the bytes from at on are all zero.
+inline bool ZerosFrom(const Bytes &b, size_t at) {
+    static const uint8 kZeros[4096] = {};
+    for (; at < b.size(); at += sizeof kZeros)
+        if (memcmp(b.data() + at, kZeros, std::min(sizeof kZeros, b.size() - at)) != 0) return false;
+    return true;
 }
 inline void PutFileBytes(const std::string &path, const Bytes &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,12 +1,17 @@
 // Tests of the datalog format: the bytes of new flat and non-flat datalogs,
 // the radix index as records are appended one by one and in arrays (new
-// roots, batches, flushes), positioning, the header check of files that are
-// no datalog of the type or are broken, the refusal of writes past an int32
-// offset, and the filter that must never open a FIFO.
+// roots, batches, flushes), flat records appended through a window onto the
+// file (against the general writer, by two refnums, by a child that is
+// killed), positioning, the header check of files that are no datalog of
+// the type or are broken, the refusal of writes past an int32 offset, and
+// the filter that must never open a FIFO.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,6 +56,26 @@ protected:
         EXPECT_EQ(FRefNumRecord(fRef, &rec), mgNoErr);
         return rec;
     }
+    // The record count of the datalog, opened again read-only as one of the
+    // type; -1 when it does not open as one.
+    int32 CountOpenedAgain(const TDBlock &td) {
+        PathGuard p(fName);
+        FRefNum again = 0;
+        if (FPOpen(p, openReadOnly, denyNeither, td.h, 0, &again) != mgNoErr) return -1;
+        File fd = nullptr;
+        int32 count = -1;
+        if (FRefNumToFD(again, &fd) != mgNoErr || DatalogCount(fd, &count) != mgNoErr) count = -1;
+        FMClose(fd);
+        FDisposeRefNum(again);
+        return count;
+    }
+    // The file's bytes as stored: taking the refnum's file closes the window
+    // of its appends, which gives back the room reserved past the records.
+    Bytes Stored() {
+        File fd = nullptr;
+        EXPECT_EQ(FRefNumToFD(fRef, &fd), mgNoErr);
+        return FileBytes(fName);
+    }
     MgErr Write(const TDBlock &td, ConstTDPtr dataTD, const void *data, int32 *pos = nullptr) {
         return DatalogWrite(Rec(), td.recordTD(), dataTD, data, pos);
     }
@@ -87,7 +112,7 @@ TEST_F(NewDatalog, FlatRecordsHaveFixedPlacesAndNoIndex) {
     Bytes want = {'D', 'T', 'L', 'G', 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0};
     want.insert(want.end(), rec.begin(), rec.end());
     want.insert(want.end(), {0x01, 0x02, 0x01, 0xFF, 0xFE, 0x00});
-    EXPECT_EQ(FileBytes(fName), want);
+    EXPECT_EQ(Stored(), want);
     int32 count = -1;
     EXPECT_EQ(DatalogCount((*Rec())->file, &count), mgNoErr);
     EXPECT_EQ(count, 2);
@@ -213,8 +238,11 @@ struct FlatValue {
 const char *const kFlatRecords[] = {"{i16, bool}", "dbl", "{i32, i16, u8}", "i32", "{u8, {dbl, i16}}"};
 
 // Random appends of single records and arrays of them (none too), with
-// seeks and reads between them: the file is the general writer's byte for
-// byte after every append, and the record index follows the count.
+// seeks and reads between them and the window of the appends closed now and
+// then: after every append the file holds the general writer's bytes,
+// followed only by the zeros of the room reserved for the next records
+// while the window is open, and exactly those bytes once it is closed; the
+// record index follows the count.
 TEST_F(NewDatalog, FlatAppendsWriteWhatTheGeneralWriterWrites) {
     std::mt19937 rng(770);
     for (const char *record : kFlatRecords) {
@@ -242,7 +270,15 @@ TEST_F(NewDatalog, FlatAppendsWriteWhatTheGeneralWriterWrites) {
             count += k;
             ASSERT_EQ(pos, count);
             ASSERT_EQ((*Rec())->recordIndex, count);
-            ASSERT_EQ(FileBytes(fName), FileBytes(general)) << step;
+            const Bytes want = FileBytes(general);
+            if (rng() % 8 == 0) {
+                ASSERT_EQ(Stored(), want) << step;
+            } else {
+                const Bytes now = FileBytes(fName);
+                ASSERT_GE(now.size(), want.size()) << step;
+                ASSERT_EQ(Bytes(now.begin(), now.begin() + ptrdiff_t(want.size())), want) << step;
+                ASSERT_TRUE(ZerosFrom(now, want.size())) << step;
+            }
             if (rng() % 8 == 0 && count > 0) {
                 // A seek and a read between appends move the mark only.
                 const int32 at = int32(rng() % uint32(count));
@@ -254,6 +290,7 @@ TEST_F(NewDatalog, FlatAppendsWriteWhatTheGeneralWriterWrites) {
         ASSERT_EQ(FPClose(other), mgNoErr);
         ASSERT_EQ(FPClose(fRef), mgNoErr);
         fRef = 0;
+        EXPECT_EQ(FileBytes(fName), FileBytes(general)) << "closed";
     }
 }
 
@@ -283,10 +320,22 @@ struct CrashingWrites {
     ~CrashingWrites() { gFileSys.pwrite = kDefaultFileSys.pwrite; }
 };
 
-// A crash at every write of a run of appends: the datalog read back holds
-// every record whose append returned, and its header and records are the
-// general writer's after those appends.
+// A file system that cannot map files: appends of flat records are then
+// written, record and header, as they are wherever no window can be had.
+struct NoMappings {
+    static void *Mmap(void *, size_t, int, int, int, off_t) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    NoMappings() { gFileSys.mmap = Mmap; }
+    ~NoMappings() { gFileSys.mmap = kDefaultFileSys.mmap; }
+};
+
+// Where no window can be had, a crash at every write of a run of appends:
+// the datalog read back holds every record whose append returned, and its
+// header and records are the general writer's after those appends.
 TEST_F(NewDatalog, ACrashAtAnyWriteKeepsEveryAppendThatReturned) {
+    NoMappings noMappings;
     std::mt19937 rng(771);
     TDBlock td = TDBlock::Datalog("{i32, i16, u8}");
     const int32 appends = 12;
@@ -326,22 +375,103 @@ TEST_F(NewDatalog, ACrashAtAnyWriteKeepsEveryAppendThatReturned) {
         ASSERT_GE(crashed.size(), want.size());
         EXPECT_EQ(Bytes(crashed.begin(), crashed.begin() + ptrdiff_t(want.size())), want);
         // Opened again, it is a sound datalog of those records.
-        PathGuard p(fName);
-        FRefNum again = 0;
-        ASSERT_EQ(FPOpen(p, openReadOnly, denyNeither, td.h, 0, &again), mgNoErr);
-        File readFd = nullptr;
-        ASSERT_EQ(FRefNumToFD(again, &readFd), mgNoErr);
-        int32 stored = -1;
-        EXPECT_EQ(DatalogCount(readFd, &stored), mgNoErr);
-        EXPECT_EQ(stored, count);
-        FMClose(readFd);
-        FDisposeRefNum(again);
+        EXPECT_EQ(CountOpenedAgain(td), count);
     }
 }
 
-// Two refnums append to one file in turn: each sees the other's records
-// (the facts one keeps go stale when the other changes the file's size),
-// and the cut made through the file itself is seen too.
+// The record {i, i / 4} of a {i32, dbl} datalog, as data and as its
+// flattened bytes.
+struct IndexRecord {
+    uint8 data[16] = {};
+    uint8 flat[12] = {};
+    IndexRecord(ConstTDPtr recordTD, int32 i) {
+        const float64 x = i / 4.0;
+        StoreI32(data, i);
+        memcpy(data + AlignDatum(NthTDPtr(recordTD, 1), 4), &x, 8);
+        uint64 bits;
+        memcpy(&bits, &x, 8);
+        for (int b = 0; b < 4; b++) flat[b] = uint8(uint32(i) >> (24 - 8 * b));
+        for (int b = 0; b < 8; b++) flat[4 + b] = uint8(bits >> (56 - 8 * b));
+    }
+};
+
+// A child appends {i, i / 4} records one by one and reports each append that
+// returned through a pipe; it is killed at a random point (after a random
+// number of reports and a random spin, so mostly in the middle of an
+// append). The datalog it leaves opens as a datalog of the type, counts at
+// least every record reported, and holds every record it counts; the room
+// reserved past them is zeros but for the record an unfinished append may
+// have begun. The next append to it, once closed, leaves the file exactly
+// its records.
+TEST_F(NewDatalog, AKilledAppenderLeavesEveryRecordItsAppendsReturned) {
+    std::mt19937 rng(772);
+    TDBlock td = TDBlock::Datalog("{i32, dbl}");
+    ASSERT_EQ(FlatSize2(td.recordTD(), nullptr, 0), 12);
+    const int32 start = 16 + TDSize(td.recordTD());
+    for (int32 round = 0; round < 16; round++) {
+        SCOPED_TRACE(round);
+        Create(td, "killed" + std::to_string(round));
+        ASSERT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+        const int32 reports = int32(rng() % 30000);
+        const uint32 spin = rng() % 20000;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            PathGuard p(fName);
+            FRefNum ref = 0;
+            FileRefHandle rec = nullptr;
+            if (FPOpen(p, openReadWrite, denyNeither, td.h, 0, &ref) != mgNoErr || FRefNumRecord(ref, &rec) != mgNoErr)
+                _exit(1);
+            for (int32 i = 0;; i++) {
+                IndexRecord r(td.recordTD(), i);
+                int32 pos = 0;
+                if (DatalogWrite(rec, td.recordTD(), td.recordTD(), r.data, &pos) != mgNoErr || pos != i + 1) _exit(2);
+                if (write(fds[1], &pos, sizeof pos) != ssize_t(sizeof pos)) _exit(3);
+            }
+        }
+        close(fds[1]);
+        int32 returned = 0, got = 0;
+        while (returned < reports && read(fds[0], &got, sizeof got) == ssize_t(sizeof got)) returned = got;
+        for (volatile uint32 k = 0; k < spin; k = k + 1) {
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
+
+        const int32 count = CountOpenedAgain(td);
+        ASSERT_GE(count, returned);
+        const Bytes file = FileBytes(fName);
+        ASSERT_GE(file.size(), size_t(start) + 12 * size_t(count));
+        for (int32 i = 0; i < count; i++) {
+            IndexRecord r(td.recordTD(), i);
+            ASSERT_EQ(memcmp(file.data() + start + 12 * i, r.flat, 12), 0) << "record " << i << " of " << count;
+        }
+        // Past the record an unfinished append may have begun: zeros.
+        EXPECT_TRUE(ZerosFrom(file, size_t(start) + 12 * size_t(count + 1)));
+
+        PathGuard p(fName);
+        ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &fRef), mgNoErr);
+        IndexRecord next(td.recordTD(), count);
+        int32 pos = -1;
+        ASSERT_EQ(Write(td, td.recordTD(), next.data, &pos), mgNoErr);
+        EXPECT_EQ(pos, count + 1);
+        EXPECT_EQ(Stored().size(), size_t(start) + 12 * size_t(count + 1));
+        ASSERT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+    }
+}
+
+// Two refnums append to one file in turn, each through a window of its own:
+// each sees the other's records, the file is cut back to them only when the
+// last window closes, and a cut made through the file itself while both
+// are open is seen too (the next append goes where the cut leaves it, and
+// the file holds it).
 TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     TDBlock td = TDBlock::Datalog("i32");
     Create(td);
@@ -359,14 +489,16 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
         }
         EXPECT_EQ(pos, i + 1);
     }
-    const Bytes file = FileBytes(fName);
+    ASSERT_NE((*Rec())->appender.window, nullptr);
+    ASSERT_NE((*secondRec)->appender.window, nullptr);
     const size_t start = 16 + TD("i32").size();
-    ASSERT_EQ(file.size(), start + 40);
+    const Bytes file = FileBytes(fName);
+    ASSERT_GT(file.size(), start + 40) << "the room of the windows";
     EXPECT_EQ(Be32At(file, 8), 10);
     for (int32 i = 0; i < 10; i++) EXPECT_EQ(Be32At(file, start + 4 * size_t(i)), i);
 
     // The file cut back to four records and its header to match, through
-    // the file itself: the next append goes fifth.
+    // the file itself: the next append goes fifth, into the file.
     Bytes header(file.begin(), file.begin() + 16);
     PutBe32(header, 8, 4);
     File fd = (*Rec())->file;
@@ -376,8 +508,39 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     int32 v = 99, pos = -1;
     ASSERT_EQ(Write(td, td.recordTD(), &v, &pos), mgNoErr);
     EXPECT_EQ(pos, 5);
-    EXPECT_EQ(FileBytes(fName).size(), start + 20);
+    v = 100;
+    ASSERT_EQ(DatalogWrite(secondRec, td.recordTD(), td.recordTD(), &v, &pos), mgNoErr);
+    EXPECT_EQ(pos, 6);
+
+    // The first window closed leaves the file as the second one holds it;
+    // the last one cuts it back to the records.
+    File secondFd = nullptr;
+    ASSERT_EQ(FRefNumToFD(second, &secondFd), mgNoErr);
+    EXPECT_GT(FileBytes(fName).size(), start + 24);
+    const Bytes stored = Stored();
+    ASSERT_EQ(stored.size(), start + 24);
+    EXPECT_EQ(Be32At(stored, 8), 6);
+    EXPECT_EQ(Be32At(stored, start + 16), 99);
+    EXPECT_EQ(Be32At(stored, start + 20), 100);
     EXPECT_EQ(FPClose(second), mgNoErr);
+}
+
+// The record count leaves the window of the appends open; a look at the
+// refnum as a byte stream closes it and sees the file as stored.
+TEST_F(NewDatalog, AByteStreamLookAtADatalogSeesItAsStored) {
+    TDBlock td = TDBlock::Datalog("{i32, dbl}");
+    Create(td);
+    for (int32 i = 0; i < 3; i++) {
+        IndexRecord r(td.recordTD(), i);
+        ASSERT_EQ(Write(td, td.recordTD(), r.data), mgNoErr);
+    }
+    int32 eof = -1;
+    ASSERT_EQ(FPEOF(fRef, td.h, 0, 1, 0, &eof), mgNoErr);
+    EXPECT_EQ(eof, 3);
+    EXPECT_NE((*Rec())->appender.window, nullptr);
+    ASSERT_EQ(FPEOF(fRef, nullptr, 0, 1, 0, &eof), mgNoErr);
+    EXPECT_EQ(eof, 16 + TDSize(td.recordTD()) + 36);
+    EXPECT_EQ((*Rec())->appender.window, nullptr);
 }
 
 TEST_F(NewDatalog, SeekClampsAndTheEndGoesToTheEndOfTheFile) {
@@ -468,7 +631,7 @@ TEST_F(NewDatalog, WritesPastTheLargestOffsetAreRefused) {
         Bytes header = FileBytes(fName);
         if (record[0] == '{') {
             // Enough records to reach within 12 bytes of the limit.
-            const int32 start = int32(header.size()) - 8, count = (INT32_MAX - start) / 8 - 1;
+            const int32 start = 16 + TDSize(td.recordTD()), count = (INT32_MAX - start) / 8 - 1;
             Bytes h(header.begin(), header.begin() + 16);
             PutBe32(h, 8, count);
             ASSERT_EQ(FMSeek(fd, 0, fStart), mgNoErr);
