@@ -1570,20 +1570,25 @@ extern "C" void MMSetMemFullStrings(UHandle messages) {
 // prints it through DBPrintf, bit 0 puts it in an alert. Then the failure is
 // cleared.
 extern "C" void MMShowMemFullInfo(int32 index, int32 flags) {
-    ThMutexGuard guard(gMemFullMutex);
-    if (gMemFullSize == 0) return;
-    bool argumentsValid = flags >= 0 && flags <= 7 && index >= 0;
-    // The failure report shows (and clears) the pending message itself.
-    QB_ASSERT(argumentsValid);
-    if (!argumentsValid) return;
-    ConstPStr message = MemFullMessage(index);
     uint8 alertText[256];
-    memcpy(alertText, message, size_t(message[0]) + 1);
+    {
+        ThMutexGuard guard(gMemFullMutex);
+        if (gMemFullSize == 0) return;
+        bool argumentsValid = flags >= 0 && flags <= 7 && index >= 0;
+        // The failure report shows (and clears) the pending message itself.
+        QB_ASSERT(argumentsValid);
+        if (!argumentsValid) return;
+        ConstPStr message = MemFullMessage(index);
+        memcpy(alertText, message, size_t(message[0]) + 1);
+        gMemFullSize = 0;
+        gMemFullOperation = 0;
+    }
+    // Shown with the lock let go: the alert runs a modal loop, and a thread
+    // whose allocation fails meanwhile records its failure without waiting.
     char text[256];
     PToCStr(alertText, text);
     if (flags & 2) DBPrintf("%s", text);
     if (flags & 1) gPlatformHooks.alert(alertText, 1);
-    MMClearMemFullInfo();
 }
 
 FreeMasterCount::operator int32() const {

@@ -195,8 +195,9 @@ void MMClearMemFullInfo(void);
 void MMSetMemFullStrings(UHandle messages);
 // Shows a pending failure as message index of the installed list (the last
 // one for an index past the end): flags bit 1 prints it, bit 0 shows an
-// alert; then clears it. Flags outside 0..7 or a negative index are an
-// assertion failure and show nothing.
+// alert. The failure is cleared before it is shown, so that one recorded
+// while the alert is up waits for the next call. Flags outside 0..7 or a
+// negative index are an assertion failure and show nothing.
 void MMShowMemFullInfo(int32 index, int32 flags);
 
 // Dispose watch: a manager that keeps facts about particular handles (the

@@ -85,7 +85,6 @@ struct KeyText {
 };
 
 constexpr uint32 kVersType = FourCC("vers");
-constexpr uint32 kStrListType = FourCC("STR#");
 constexpr uint32 kExtListType = FourCC("EXTL");
 constexpr uint32 kFlagType = FourCC("FLAG");
 constexpr uint32 kTmpFileType = FourCC("QBRS");
@@ -104,7 +103,7 @@ void *gReportArg = nullptr;
 // What the steps made that their undoing frees.
 UHandle gExtLists[2];
 CPStrHandle gAssertStrings;
-UHandle gMemFullMessages;
+CPStrHandle gMemFullMessages;
 FPath gTmpFolderPath;  // kept from the disk-space step to the end of InitApp
 char gTmpFolderText[kFMaxPathText];  // the private folder of the temporary files
 FPath gTmpFilePaths[2];
@@ -285,6 +284,26 @@ MgErr InitColors() {
 
 MgErr StartText() { return TInitText(); }
 
+// A counted list in memory (an int32 count, then the strings) of the
+// application's 'STR#' id: the first n items, an absent item empty, or every
+// item when n is 0. Null when memory is full.
+CPStrHandle StringList(int32 id, int32 n) {
+    CPStrHandle list = reinterpret_cast<CPStrHandle>(AZNewHClr(sizeof(int32)));
+    if (!list) return nullptr;
+    for (int32 item = 1; n == 0 || item <= n; item++) {
+        uint8 s[256];
+        if (RGetIndString(AppResFile(), s, id, item) != mgNoErr) {
+            if (n == 0) break;
+            s[0] = 0;
+        }
+        if (CPStrInsert(list, s, item - 1) != mgNoErr) {
+            AZDisposeHandle(reinterpret_cast<UHandle>(list));
+            return nullptr;
+        }
+    }
+    return list;
+}
+
 // The banner's width, the assertion formats and the memory-full messages.
 MgErr SetTexts() {
     gBannerLen = 0;
@@ -294,29 +313,22 @@ MgErr SetTexts() {
                   gMGConfigSettings.systemFont, size);
         gBannerLen = size[1];
     }
-    gAssertStrings = reinterpret_cast<CPStrHandle>(AZNewHClr(sizeof(int32)));
-    if (gAssertStrings) {
-        for (int32 item = 1; item <= 2; item++) {
-            uint8 s[256];
-            if (RGetIndString(AppResFile(), s, kAssertStrings, item) != mgNoErr) s[0] = 0;
-            CPStrInsert(gAssertStrings, s, item - 1);
-        }
-        DBSetDebugStrings(reinterpret_cast<CPStr **>(gAssertStrings));
-    }
-    UHandle messages = nullptr;
-    if (RGet(AppResFile(), kStrListType, kMemFullStrings, &messages) == mgNoErr) {
-        RDetach(messages);
-        gMemFullMessages = messages;
-        MMSetMemFullStrings(messages);
-    }
+    gAssertStrings = StringList(kAssertStrings, 2);
+    if (gAssertStrings) DBSetDebugStrings(reinterpret_cast<CPStr **>(gAssertStrings));
+    // The memory manager reads a counted list in memory, not the stored
+    // resource (whose count is two big-endian bytes).
+    gMemFullMessages = StringList(kMemFullStrings, 0);
+    if (gMemFullMessages) MMSetMemFullStrings(reinterpret_cast<UHandle>(gMemFullMessages));
     return mgNoErr;
 }
 
 void ForgetTexts() {
     DBSetDebugStrings(nullptr);
+    // A failure not shown by the end goes with the messages that would show it.
     MMSetMemFullStrings(nullptr);
+    MMClearMemFullInfo();
     if (gAssertStrings) AZDisposeHandle(reinterpret_cast<UHandle>(gAssertStrings));
-    if (gMemFullMessages) AZDisposeHandle(gMemFullMessages);
+    if (gMemFullMessages) AZDisposeHandle(reinterpret_cast<UHandle>(gMemFullMessages));
     gAssertStrings = nullptr;
     gMemFullMessages = nullptr;
 }

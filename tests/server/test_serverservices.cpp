@@ -132,7 +132,11 @@ TEST_F(ServerStartUp, TheAccessListsAdmitThisMachineOnly) {
 TEST_F(ServerStartUp, EachRunStartsAndStopsAutomation) {
     AppFolder folder;
     {
-        AtScopeEnd disarm([] { MMInjectAllocFailure(0, 0); });
+        // The failure it records is not left for the main loop to show.
+    AtScopeEnd disarm([] {
+        MMInjectAllocFailure(0, 0);
+        MMClearMemFullInfo();
+    });
         MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, 1);
         EXPECT_EQ(InitAutomation(), mgErrMemFull);
     }
@@ -158,7 +162,11 @@ TEST_F(ServerStartUp, EachRunStartsAndStopsAutomation) {
 // the start-up: the program runs without automation refnums.
 MgErr gFailedInit = mgNoErr;
 MgErr InitAutomationWithoutMemory() {
-    AtScopeEnd disarm([] { MMInjectAllocFailure(0, 0); });
+    // The failure it records is not left for the main loop to show.
+    AtScopeEnd disarm([] {
+        MMInjectAllocFailure(0, 0);
+        MMClearMemFullInfo();
+    });
     MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, 1);
     gFailedInit = InitAutomation();
     return gFailedInit;

@@ -701,6 +701,39 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
     EXPECT_EQ(GetMenuByID(kLineStyleMenuID), nullptr);
 }
 
+// A memory-full failure is shown with the application's messages, chosen by
+// the index, the last one for an index past the list.
+TEST_F(AppInitTest, MemoryFullMessagesComeFromTheApplicationStrings) {
+    AppFolder folder;
+    const int32 debugging = gDebugging;
+    AtScopeEnd restore([debugging] {
+        gDebugging = debugging;
+        MMClearMemFullInfo();
+    });
+    ASSERT_EQ(RunApp(folder, {}, [] {
+                  const struct {
+                      int32 index;
+                      const char *text;
+                  } cases[] = {
+                      {0, "Not enough memory to complete this operation."},
+                      {1, "Not enough memory to open control editor."},
+                      {4, "Not enough memory to create this object."},
+                      {9, "Not enough memory to create this object."},
+                  };
+                  gDebugging = 1;
+                  for (const auto &c : cases) {
+                      SCOPED_TRACE(c.index);
+                      MMClearMemFullInfo();
+                      EXPECT_FALSE(MMSetMemFullInfo(64, 0));
+                      ::testing::internal::CaptureStderr();
+                      MMShowMemFullInfo(c.index, 2);
+                      EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.text) + "\n");
+                      EXPECT_FALSE(MMGetMemFullInfo(nullptr));
+                  }
+              }),
+              mgNoErr);
+}
+
 // Memory that runs out while the menu step builds the menus and pens: a
 // failure the step meets either fails it with mgErrMemFull, the menus, pens
 // and images it made gone, the steps before it undone and nothing left open
