@@ -33,7 +33,6 @@ int32 gActiveMenus[128];
 
 namespace {
 
-constexpr uint32 kStrListType = FourCC("STR#");
 constexpr uint32 kVIFileType = FourCC("QBIN");
 // The longest text of an item made from a file, and of a description file.
 constexpr int32 kMaxItemText = 200;

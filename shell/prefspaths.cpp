@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr const char kDBSource[] = "prefspaths";
 
 constexpr int32 kFolderKinds = 4;
 constexpr int32 kPromptStringsID = 11501;
