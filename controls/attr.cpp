@@ -136,11 +136,10 @@ const DPMethodEntry kAttrMethods[] = {
 //
 // The common properties but the caption read the control's own record
 // alone: they need neither the port nor the path, change nothing and
-// answer 0. For a control of the panel's top level whose classes route the
-// action as the program registers them (the panel root and the controller
-// pass a read answered 0 down and back untouched, and so do the Doit
-// methods of the classes below), the access is that handler's read, and
-// it is made at once.
+// answer 0. Where DoDDOAttrCall takes this way (attr.h), the path would
+// only carry the read to that handler and back (the panel root and the
+// controller pass a read answered 0 down and back untouched, and so do the
+// Doit methods of the classes below), so the handler's read is made at once.
 
 constexpr int32 kAttrCaptionIndex = 10;
 

@@ -28,6 +28,7 @@
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
+#include "fuzz/fuzzleaks.h"
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/rsrcimage.h"
 #include "graphics/drawport.h"
@@ -288,14 +289,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > kMaxInput) return 0;
-    // State made once on first use (a cache, a list) is not a leak: an input
-    // that leaves handles must leave them again when played again.
-    int32 before = MemLiveHandlesOfBothZones();
-    RunOnce(data, size);
-    if (MemLiveHandlesOfBothZones() != before) {
-        before = MemLiveHandlesOfBothZones();
-        RunOnce(data, size);
-        if (MemLiveHandlesOfBothZones() != before) Fail("handles left behind");
-    }
+    if (FuzzHandlesLeft([&] { RunOnce(data, size); })) Fail("handles left behind");
     return 0;
 }

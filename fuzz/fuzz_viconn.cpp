@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzzleaks.h"
 #include "fuzz/fuzzsupport.h"
 #include "platform/qbmemory_internal.h"
 #include "platform/occur.h"
@@ -198,18 +199,10 @@ void FeedOnce(const uint8_t *input, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     if (size < 2 || size > kMaxInput) return 0;
     // What a connection leaves behind is the peer's doing: the handles in
-    // use afterwards are those before it. State made once on first use (the
-    // tables' growth) is not a leak: an input that leaves handles must leave
-    // them again when fed again.
-    int32 before = MemLiveHandlesOfBothZones();
-    FeedOnce(input, size);
-    if (MemLiveHandlesOfBothZones() != before) {
-        before = MemLiveHandlesOfBothZones();
-        FeedOnce(input, size);
-        if (MemLiveHandlesOfBothZones() != before) {
-            fprintf(stderr, "a connection left %d handles\n", int(MemLiveHandlesOfBothZones() - before));
-            abort();
-        }
+    // use afterwards are those before it.
+    if (const int32 left = FuzzHandlesLeft([&] { FeedOnce(input, size); })) {
+        fprintf(stderr, "a connection left %d handles\n", int(left));
+        abort();
     }
     return 0;
 }

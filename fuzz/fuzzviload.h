@@ -22,6 +22,7 @@
 #include "loader/loader.h"
 #include "loader/searchpath.h"
 #include "exec/virecord.h"
+#include "fuzz/fuzzleaks.h"
 #include "fuzz/fuzzsupport.h"
 #include "objects/objservices.h"
 #include "platform/qbfile_sys.h"
@@ -254,20 +255,11 @@ inline void WarmFixture(const uint8_t *data, size_t size, void (*visit)(UHandle 
 inline void TestOne(const uint8_t *data, size_t size, void (*visit)(UHandle vi), Image image = Image::kInput) {
     if (size > kMaxInput) return;
     for (int32 flags : {0, int32(kLoadOpenPanel)}) {
-        // State made once on first use (a cache, a list) is not a leak: an
-        // input that leaves handles must leave them again when loaded again.
-        // A fixture made that state at set-up.
-        int32 before = MemLiveHandlesOfBothZones();
-        LoadOnce(data, size, flags, visit, image);
-        if (MemLiveHandlesOfBothZones() != before) {
-            if (image == Image::kInput) {
-                before = MemLiveHandlesOfBothZones();
-                LoadOnce(data, size, flags, visit, image);
-            }
-            if (MemLiveHandlesOfBothZones() != before) {
-                fprintf(stderr, "a load (flags %d) left %d handles\n", int(flags), int(MemLiveHandlesOfBothZones() - before));
-                abort();
-            }
+        // A fixture made the state of first use at set-up: its load runs once.
+        if (const int32 left =
+                FuzzHandlesLeft([&] { LoadOnce(data, size, flags, visit, image); }, image == Image::kInput)) {
+            fprintf(stderr, "a load (flags %d) left %d handles\n", int(flags), int(left));
+            abort();
         }
         if (VIsInMemoryCount() != gVIs || LinkRowsInUse() != gRows) {
             fprintf(stderr, "a load (flags %d) left %d VIs and %d rows of the linker\n", int(flags),

@@ -209,17 +209,6 @@ ImageID RestoringImage(ObjHeap heap, int32 graph, int32 area) {
     return ImageID(int32(ObjField<be32>(heap, graph, kGraphImageAt)));
 }
 
-class ClipTo {
-public:
-    explicit ClipTo(const Rect &r) { WSetClipRect(&r, &save_); }
-    ~ClipTo() { WRestoreClip(&save_); }
-    ClipTo(const ClipTo &) = delete;
-    ClipTo &operator=(const ClipTo &) = delete;
-
-private:
-    WClipSave save_{};
-};
-
 bool NeedsDraw(const Rect &r) { return WNeedsDraw(&r) != 0; }
 bool Meets(const Rect &a, const Rect &b) {
     Rect cut{};
@@ -335,7 +324,7 @@ extern "C" void DrawGraphCursors(ObjHeap heap, int32 graph, int32 mode) {
     }
     Rect plot{};
     if (!PlotArea(heap, graph, &plot)) return;
-    ClipTo clip(plot);
+    WSetClipScope clip(plot);
     const FontId font = GCGetFont(heap, graph);
     for (int32 pass = 0; pass < 2; pass++) {
         if (pass == 0 && !(mode & kCrsDrawFixed)) continue;
@@ -1239,7 +1228,7 @@ extern "C" int32 CalcCursorClipRect(ObjHeap heap, int32 graph, Rect *out) {
 extern "C" void GCPDrawStyles(ObjHeap heap, int32 graph) {
     Rect clip{};
     if (!CalcCursorClipRect(heap, graph, &clip)) return;
-    ClipTo clipped(clip);
+    WSetClipScope clipped(clip);
     GCPForEachCell(heap, FindPart(heap, graph, kPartCursorPalette, 0), nullptr, DrawOneStyle, 0,
                    reinterpret_cast<void *>(intptr_t(graph)));
 }

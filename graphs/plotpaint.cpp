@@ -61,18 +61,6 @@ private:
     IPortSave save_{};
 };
 
-// The clip for one scope.
-class Clip {
-public:
-    explicit Clip(const Rect &r) { WSetClipRect(&r, &save_); }
-    ~Clip() { WRestoreClip(&save_); }
-    Clip(const Clip &) = delete;
-    Clip &operator=(const Clip &) = delete;
-
-private:
-    WClipSave save_{};
-};
-
 // Adds r to the invalid area of the panel's window (the current window when
 // the panel has none of its own).
 void Invalidate(ObjHeap heap, const Rect &r) {
@@ -109,13 +97,13 @@ void DrawAllPlots(ObjHeap heap, int32 graph, UHandle plots, const Rect &plotRect
             if (!area) continue;
             Rect clip = Inside(heap, area);
             if (!DSectRect(&clip, &plotRect, &clip)) continue;
-            Clip c(clip);
+            WSetClipScope c(clip);
             DrawOnePlot(heap, graph, plot, index, stamp ? &clip : nullptr);
         }
         return;
     }
     Rect clip = plotRect;
-    Clip c(clip);
+    WSetClipScope c(clip);
     for (int32 k = n - 1; k >= 0; k--) {
         uint8 *plot = PlotArrayRecord(plots, k);
         if (plot) DrawOnePlot(heap, graph, plot, k, stamp ? &clip : nullptr);
@@ -192,7 +180,7 @@ extern "C" int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rec
             } else {
                 Rect clip{};
                 DSectRect(eraseRect, &plot, &clip);
-                Clip c(clip);
+                WSetClipScope c(clip);
                 if ((flags & (kEDDrawPlots | kEDScrolled)) && !DEmptyRect(eraseRect))
                     EraseChartPixmap(heap, graph, nullptr, eraseRect, 0);
                 DrawSweepLine(heap, graph, x, *eraseRect, plot, areaCount);
@@ -355,7 +343,7 @@ extern "C" void PaintStripes(ObjHeap heap, int32 graph, UHandle plots, int32 scr
         any = true;
         lastC = plan.c;
         lastE = e;
-        std::optional<Clip> clip;
+        std::optional<WSetClipScope> clip;
         if (stripes >= 2) clip.emplace(r);
         // The exposed columns are painted even for a stripe without plots,
         // so that no stale column of the ring comes into view.

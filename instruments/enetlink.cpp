@@ -294,8 +294,7 @@ private:
     int fd_;
 };
 
-// The longest silence of the entry's controller the link waits through
-// (EnetSilenceLimitMs).
+// EnetSilenceLimitMs of the entry.
 int32 SilenceLimit(const GPIBConfEntry &e) {
     if (e.callSpan <= 0 || e.timeoutCode == 0) return -1;
     // A code beyond the table is the controller's to judge; the link waits

@@ -9,10 +9,8 @@
 # and runs the program with them (-display NAME, -pref FILE,
 # documents).
 # Without a display in DISPLAY the run takes place on a private X server
-# (tests/withx.sh): once the VI has made its tenth pass and its panel shows
-# the values, a picture of the screen goes to build/screen.png, and the
-# VI's window is closed as a window manager closes it, which aborts the VI
-# and ends the program (scripts/runsample.sh).
+# (tests/withx.sh), where scripts/runsample.sh takes the picture of the
+# screen, build/screen.png, and ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

@@ -165,17 +165,22 @@ void WDisposeXRegions(WindHandle window);
 void WRebuildVisRgn(WindHandle window);
 }
 
-// The clip narrowed by a rectangle (WLimitClip) while the scope lasts, put
-// back (WRestoreClip) when it ends. Drawing into a window is clipped by the
-// window's own regions, which the port's clip rectangle alone does not
-// change: a narrower clip for a window goes through here.
-class WLimitClipScope {
+// A clip set by Set (WSetClipRect or WLimitClip) from a rectangle while the
+// scope lasts, put back (WRestoreClip) when it ends.
+template <void (*Set)(const Rect *, WClipSave *)>
+class WClipScope {
 public:
-    explicit WLimitClipScope(const Rect &r) { WLimitClip(&r, &saved_); }
-    ~WLimitClipScope() { WRestoreClip(&saved_); }
-    WLimitClipScope(const WLimitClipScope &) = delete;
-    WLimitClipScope &operator=(const WLimitClipScope &) = delete;
+    explicit WClipScope(const Rect &r) { Set(&r, &saved_); }
+    ~WClipScope() { WRestoreClip(&saved_); }
+    WClipScope(const WClipScope &) = delete;
+    WClipScope &operator=(const WClipScope &) = delete;
 
 private:
     WClipSave saved_{};
 };
+// The clip replaced by a rectangle for a scope.
+using WSetClipScope = WClipScope<WSetClipRect>;
+// The clip narrowed by a rectangle for a scope. Drawing into a window is
+// clipped by the window's own regions, which the port's clip rectangle alone
+// does not change: a narrower clip for a window goes through here.
+using WLimitClipScope = WClipScope<WLimitClip>;

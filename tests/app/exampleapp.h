@@ -21,8 +21,9 @@
 #include "windows/textrec.h"
 #include "windows/wind.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/shell/programscreen.h"
 
-class ExampleApp : public XDisplayTest {
+class ExampleApp : public ProgramOnScreen {
 protected:
     // Runs the program as its main does once ProgramInstallServices has
     // registered every layer's services, with body between InitApp and
@@ -56,21 +57,12 @@ protected:
         return err;
     }
 
-    // Serves X input and queued events with one-pass main loops until done
-    // holds; false after timeoutMs.
-    bool Serve(const std::function<bool()> &done, int timeoutMs = 10000) {
-        return PumpUntil(done, [] { WMainLoop(0); }, timeoutMs);
-    }
-
     // Inside RunProgram's body: opens the example VI file as the program
     // opens a document (the example runs when opened), serves the program
     // until the run has ended and the indicator shows a text, leaving that
     // text in shown, then runs whileOpen (when set) and closes the VI.
     void RunExample(const std::string &file, std::string &shown, const std::function<void()> &whileOpen = {}) {
-        Display *program = gDisplay;
-        const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
-        gDisplay = program;
-        ASSERT_TRUE(reader);
+        ASSERT_TRUE(OpenReader());
         // As the program's main loop: the application window serves the
         // user events of the run (its end, its indicator's refresh) and
         // idle time runs execution.

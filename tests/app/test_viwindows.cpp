@@ -277,10 +277,8 @@ protected:
 // samples (columns 100, 140 ... 260) and every 0.5 (rows 75, 120, 165),
 // covered by the fill, on white.
 TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_SINEWAVE_VI});
-    const Window w = WaitForWindow("SineWave.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_SINEWAVE_VI, "SineWave.vi", GetParam().screen, GetParam().spec);
+    ASSERT_NE(w, 0u);
     // The markers are drawn last: the picture checked is the first that
     // shows the markers of the first and the last whole sample.
     ASSERT_TRUE(WaitFor(
@@ -472,10 +470,8 @@ protected:
 // 5 i + j at index 1 + value x 253 / 14: red as the index, blue as 255
 // less it.
 TEST_P(ChartsVI, ShowTheChartScrollingAndTheCellsInTheirColours) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_CHARTS_VI});
-    const Window w = WaitForWindow("Charts.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_CHARTS_VI, "Charts.vi", GetParam().screen, GetParam().spec);
+    ASSERT_NE(w, 0u);
     Picture first;
     Origin origin;
     std::vector<bool> before;
@@ -548,38 +544,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ChartsVI,
 // Returns each title's [left, right).
 std::vector<std::pair<int, int>> BarTitles(const Picture &p, int bottom, uint32_t background) {
     constexpr int kTitleGap = 5;
-    std::vector<std::pair<int, int>> titles;
-    for (int x = 0; x < p.width; x++) {
-        bool ink = false;
-        for (int y = 1; y + 1 < bottom && !ink; y++) ink = !Near(p.At(x, y), background);
-        if (!ink) continue;
-        if (!titles.empty() && x - titles.back().second < kTitleGap)
-            titles.back().second = x + 1;
-        else
-            titles.emplace_back(x, x + 1);
-    }
-    return titles;
-}
-
-// The viewable windows of the program that bypass the window manager
-// (menus, tip strips): children of the root with override-redirect set. A
-// window closed during the walk is left out (the trap takes its error).
-std::vector<Window> OverrideWindows(Display *display) {
-    std::vector<Window> found;
-    XErrorTrap gone(display);
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; i++) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
-                a.map_state == IsViewable)
-                found.push_back(children[i]);
-        }
-    }
-    if (children) XFree(children);
-    gone.Sync();
-    return found;
+    return InkColumns(p, 1, bottom - 1, kTitleGap, [&](uint32_t c) { return !Near(c, background); });
 }
 
 class MenuBarVI : public VIWindowTest {};
@@ -591,10 +556,8 @@ class MenuBarVI : public VIWindowTest {};
 // the Operate menu; released on its first item, Run, it runs the VI, whose
 // code draws the sine's red markers in the graph.
 TEST_F(MenuBarVI, OperateRunRunsAnIdleVI) {
-    ASSERT_TRUE(OpenScreen(0, kScreen24));
-    Start(QB_PROGRAM, {QB_IDLE_SINE_VI});
-    const Window w = WaitForWindow("IdleSine.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_IDLE_SINE_VI, "IdleSine.vi");
+    ASSERT_NE(w, 0u);
     // The graph's plot area (white) is drawn: the window is all there.
     Picture p;
     int bar = -1;
@@ -712,10 +675,8 @@ TEST_F(VIWindowTest, MissingSubVIOpensBroken) {
 // once that is clicked the program stays up until the window is closed,
 // then ends with status 0, its private temporary folder gone.
 TEST_F(VIWindowTest, AVIWithoutCodeOpensAndRefusesToRun) {
-    ASSERT_TRUE(OpenScreen(0, kScreen24));
-    Start(QB_PROGRAM, {QB_NOCODE_VI});
-    const Window w = WaitForWindow("NoCode.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_NOCODE_VI, "NoCode.vi");
+    ASSERT_NE(w, 0u);
     alertclick::Found alert;
     ASSERT_TRUE(alertclick::AnswerAlert(display(), 1, 1, 30000, &alert))
         << alert.buttons.size() << " buttons seen\n" << child_->Output();
@@ -1107,10 +1068,8 @@ protected:
 // -1/3: column 202, row 153) and the Y scale's labels are drawn again for
 // the new range, each beside its tick, zero still at row 120.
 TEST_P(CursorSineVI, ACursorDraggedWithoutTrailAndAZoomFromThePopUp) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_CURSOR_SINE_VI});
-    const Window w = WaitForWindow("CursorSine.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_CURSOR_SINE_VI, "CursorSine.vi", GetParam().screen, GetParam().spec);
+    ASSERT_NE(w, 0u);
     const auto column = [](double i) { return 60 + 20 * i; };
     const auto row = [](int i) { return int(std::lround(120 - 90 * 0.8 * std::sin(2 * 3.141592653589793 * i / 12))); };
     ASSERT_TRUE(Shows(w, [&] { return Is(column(1), row(1), kRed) && Is(column(11), row(11), kRed) && CursorAt(120, 48); }))
@@ -1227,10 +1186,8 @@ protected:
 // area the X scale's labels centred at the columns of its limits 1 and 9
 // (60 and 300) and of its inner ticks.
 TEST_P(PropSineVI, ThePropertyNodeRedrawsTheGraphInItsColoursAndLimits) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_PROP_SINE_VI});
-    const Window w = WaitForWindow("PropSine.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_PROP_SINE_VI, "PropSine.vi", GetParam().screen, GetParam().spec);
+    ASSERT_NE(w, 0u);
     // The picture checked is the first with the markers at their new places
     // and the line in its new colour.
     ASSERT_TRUE(WaitFor(
@@ -1372,8 +1329,8 @@ TEST_P(StringsVI, AnImportedStringsFileShowsInTheTitleLabelAndDefault) {
     EXPECT_EQ(Title(w), "Strings.vi");
     EXPECT_NE(greeting, hello);
 
-    Child client({QB_PYTHON, QB_VICLIENT, "--port", std::to_string(port), "import", "Strings.vi", strings},
-                 dir_ + "/client");
+    ChildProgram client({QB_PYTHON, QB_VICLIENT, "--port", std::to_string(port), "import", "Strings.vi", strings},
+                        dir_ + "/client");
     ASSERT_TRUE(client.Started());
     int status = 0;
     ASSERT_TRUE(WaitFor([&] { return client.Exited(&status); }, 90000)) << client.Output();

@@ -73,10 +73,8 @@ TEST_F(StoredTableVI, KeysMoveTheEditCellFromTheFirstCell) {
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::string view("\xFF\xFF\xFF\xFD\xFF\xFF\xFF\xFE\0\0\0\0\0\0\0\0", 16);
     ASSERT_NE(bytes.find(view), std::string::npos) << "TableView.vi stores no view before the first cell";
-    ASSERT_TRUE(OpenScreen(0, kScreen24));
-    Start(QB_PROGRAM, {QB_TABLE_VIEW_VI});
-    const Window w = WaitForWindow("TableView.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_TABLE_VIEW_VI, "TableView.vi");
+    ASSERT_NE(w, 0u);
     // The table is drawn once its green row shows.
     ASSERT_TRUE(Shows(w, [&] { return picture_.Count(0x00FF00) > 100; })) << child_->Output();
     origin_ = PanelOrigin(picture_);
@@ -105,10 +103,8 @@ TEST_F(StoredTableVI, KeysMoveTheEditCellFromTheFirstCell) {
 class ComplexFormatsVI : public VIWindowTest {};
 
 TEST_F(ComplexFormatsVI, OpensWithItsValuesShown) {
-    ASSERT_TRUE(OpenScreen(0, kScreen24));
-    Start(QB_PROGRAM, {QB_COMPLEX_FORMATS_VI});
-    const Window w = WaitForWindow("ComplexFormats.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_COMPLEX_FORMATS_VI, "ComplexFormats.vi");
+    ASSERT_NE(w, 0u);
     Picture p;
     std::vector<int> white(3), black(3);
     EXPECT_TRUE(Pictures(w, &p, [&] {
@@ -236,10 +232,8 @@ protected:
 // Cancel leaves the VI running; Quit aborts it and ends the program with
 // status 0.
 TEST_F(QuitAlert, ItsButtonsReadQuitAndCancel) {
-    ASSERT_TRUE(OpenScreen(0, kScreen24));
-    Start(QB_PROGRAM, {QB_CHARTS_VI});
-    const Window w = WaitForWindow("Charts.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
+    const Window w = StartVI(QB_CHARTS_VI, "Charts.vi");
+    ASSERT_NE(w, 0u);
     ASSERT_TRUE(WaitShown(w, 20, 20)) << child_->Output();
     const Ink quit = TextInk("Quit"), cancel = TextInk("Cancel");
     ASSERT_FALSE(quit.empty()) << "no font " << kAppFont;
@@ -293,10 +287,8 @@ protected:
 // menu lay once it has closed, and still once the window has been drawn
 // over and exposed.
 TEST_P(ClearedGraph, StaysClearAfterTheMenuAndAnExpose) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_SINEWAVE_VI});
-    w_ = WaitForWindow("SineWave.vi");
-    ASSERT_NE(w_, 0u) << child_->Output();
+    w_ = StartVI(QB_SINEWAVE_VI, "SineWave.vi", GetParam().screen, GetParam().spec);
+    ASSERT_NE(w_, 0u);
     ASSERT_TRUE(Shows(w_, [&] {
         origin_ = PanelOrigin(picture_);
         return InPlotArea(kFillGreen) > 1000 && InPlotArea(kRed) > 100;

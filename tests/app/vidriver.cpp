@@ -22,11 +22,7 @@
 // the command's own once it has ended (128 + the signal when one ended it);
 // 1 when a step failed (the command is then killed) or the command did not
 // end within 60 seconds of the last step; 2 for a bad command line.
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,9 +41,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/app/childprogram.h"
 #include "tests/app/wmclose.h"
-
-extern char **environ;
 
 namespace {
 
@@ -86,39 +81,6 @@ bool HasLine(const std::string &text, const std::string &line) {
         if (l == line) return true;
     return false;
 }
-
-// The command as a child with its output in a file.
-class Child {
-public:
-    Child(char **argv, const std::string &output) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Started() const { return pid_ != 0; }
-    bool Ended() {
-        if (!ended_ && pid_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
-        return ended_;
-    }
-    int ExitStatus() const {
-        if (WIFEXITED(status_)) return WEXITSTATUS(status_);
-        return WIFSIGNALED(status_) ? 128 + WTERMSIG(status_) : 1;
-    }
-
-private:
-    pid_t pid_ = 0;
-    int status_ = 0;
-    bool ended_ = false;
-};
 
 // A white housing of a window's picture, its inside from left to right - 1
 // and from top to bottom.
@@ -307,24 +269,24 @@ int main(int argc, char **argv) {
     int status = 1;
     std::vector<Shot> shots;
     {
-        Child child(argv + i + 1, output);
+        ChildProgram child(std::vector<std::string>(argv + i + 1, argv + argc), output);
         bool ok = child.Started();
         if (!ok) fprintf(stderr, "vidriver: %s cannot be started\n", argv[i + 1]);
         Window window = 0;
         auto findWindow = [&] {
-            return WaitFor([&] { return (window = wmclose::FindNamed(display, title.c_str())) != 0 || child.Ended(); }) &&
+            return WaitFor([&] { return (window = wmclose::FindNamed(display, title.c_str())) != 0 || child.Exited(); }) &&
                    window != 0;
         };
         for (const Step &s : steps) {
             if (!ok) break;
             if (s.kind == "--wait") {
-                ok = WaitFor([&] { return HasLine(ReadFile(output), s.text) || child.Ended(); }) &&
+                ok = WaitFor([&] { return HasLine(ReadFile(output), s.text) || child.Exited(); }) &&
                      HasLine(ReadFile(output), s.text);
                 if (!ok) fprintf(stderr, "vidriver: no line \"%s\"\n", s.text.c_str());
             } else if (s.kind == "--type") {
                 int x = 0, y = 0;
-                ok = findWindow() && WaitFor([&] { return FindHousing(display, window, &x, &y) || child.Ended(); }) &&
-                     !child.Ended();
+                ok = findWindow() && WaitFor([&] { return FindHousing(display, window, &x, &y) || child.Exited(); }) &&
+                     !child.Exited();
                 // A busy machine may show the panel before the program
                 // takes input, so a typing whose effect does not come
                 // within a while is made again (twice at most), at the
@@ -337,9 +299,9 @@ int main(int argc, char **argv) {
                     if (attempt > 0) FindHousing(display, window, &x, &y);
                     TypeInto(display, window, x, y, s.text);
                     const bool took =
-                        next ? WaitFor([&] { return HasLine(ReadFile(output), next->text) || child.Ended(); },
+                        next ? WaitFor([&] { return HasLine(ReadFile(output), next->text) || child.Exited(); },
                                        std::chrono::seconds(15))
-                             : WaitFor([&] { return WindowDigest(display, window) != before || child.Ended(); },
+                             : WaitFor([&] { return WindowDigest(display, window) != before || child.Exited(); },
                                        std::chrono::seconds(5));
                     if (took) break;
                     if (attempt < 2) fprintf(stderr, "vidriver: typing \"%s\" again\n", s.text.c_str());
@@ -347,8 +309,8 @@ int main(int argc, char **argv) {
                 if (!ok)
                     fprintf(stderr, "vidriver: no white housing in a window %s\n", title.c_str());
             } else if (s.kind == "--shot") {
-                ok = findWindow() && WaitFor([&] { return ShowsValue(display, window) || child.Ended(); }) &&
-                     !child.Ended();
+                ok = findWindow() && WaitFor([&] { return ShowsValue(display, window) || child.Exited(); }) &&
+                     !child.Exited();
                 XImage *image = ok ? ScreenImage(display) : nullptr;
                 if (!ok)
                     fprintf(stderr, "vidriver: the window %s showed no value\n", title.c_str());
@@ -366,7 +328,7 @@ int main(int argc, char **argv) {
         }
         // A step that failed leaves nothing to wait for: the command is
         // killed as the child goes.
-        const bool ended = ok ? WaitFor([&] { return child.Ended(); }) : child.Ended();
+        const bool ended = ok ? WaitFor([&] { return child.Exited(); }) : child.Exited();
         if (ok && !ended) fprintf(stderr, "vidriver: %s did not end\n", argv[i + 1]);
         if (ok && ended) status = child.ExitStatus();
     }

@@ -6,9 +6,6 @@
 // housings look like. Used by test_viwindows.cpp and test_viwindowuse.cpp.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,11 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/childprogram.h"
 #include "tests/app/wmclose.h"
 #include "tests/graphics/xtest.h"
 #include "graphics/xerror.h"
-
-extern char **environ;
 
 namespace viwindows {
 
@@ -78,9 +74,11 @@ struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The mapped override-redirect windows of the screen taller than a tip
-// strip (the menus the program opens), in stacking order, bottom first.
-inline std::vector<Window> MenuWindows(Display *display) {
+// The viewable windows of the program that bypass the window manager
+// (menus, tip strips), children of the root with override-redirect set,
+// taller than minHeight, in stacking order, bottom first. A window closed
+// during the walk is left out (the trap takes its error).
+inline std::vector<Window> OverrideWindows(Display *display, int minHeight = 0) {
     std::vector<Window> found;
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned int count = 0;
@@ -89,7 +87,7 @@ inline std::vector<Window> MenuWindows(Display *display) {
         for (unsigned int i = 0; i < count; i++) {
             XWindowAttributes a{};
             if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
-                a.height > 30)
+                a.height > minHeight)
                 found.push_back(children[i]);
         }
     }
@@ -97,6 +95,8 @@ inline std::vector<Window> MenuWindows(Display *display) {
     trap.Sync();
     return found;
 }
+// The menus the program opens: those taller than a tip strip.
+inline std::vector<Window> MenuWindows(Display *display) { return OverrideWindows(display, 30); }
 
 // The bands of rows [top, bottom) of a picture that hold anything but white
 // between columns x0 and x1: the text lines of a menu, greyed items
@@ -116,13 +116,15 @@ inline std::vector<std::pair<int, int>> MenuLines(const Picture &p, int x0, int 
     return bands;
 }
 
-// The runs of columns [left, right) of the rows [y0, y1) that hold ink,
-// runs closer than gap merged: the titles of a menu bar.
-inline std::vector<std::pair<int, int>> InkColumns(const Picture &p, int y0, int y1, int gap) {
+// The runs of columns [left, right) of the rows [y0, y1) that hold ink
+// (black unless isInk says what is), runs closer than gap merged: the titles
+// of a menu bar.
+inline std::vector<std::pair<int, int>> InkColumns(const Picture &p, int y0, int y1, int gap,
+                                                   const std::function<bool(uint32_t)> &isInk = {}) {
     std::vector<std::pair<int, int>> runs;
     for (int x = 0; x < p.width; x++) {
         bool ink = false;
-        for (int y = y0; y < y1 && !ink; y++) ink = Near(p.At(x, y), kBlack);
+        for (int y = y0; y < y1 && !ink; y++) ink = isInk ? isInk(p.At(x, y)) : Near(p.At(x, y), kBlack);
         if (!ink) continue;
         if (!runs.empty() && x - runs.back().second < gap)
             runs.back().second = x + 1;
@@ -131,49 +133,6 @@ inline std::vector<std::pair<int, int>> InkColumns(const Picture &p, int y0, int
     }
     return runs;
 }
-
-// The program as a child process with its output in a file; killed when the
-// test leaves it running.
-class Child {
-public:
-    Child(const std::vector<std::string> &args, const std::string &output) : output_(output) {
-        std::vector<char *> argv;
-        std::vector<std::string> copy = args;
-        for (auto &a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Started() const { return pid_ != 0; }
-    // Whether the program has ended; its wait status in *status.
-    bool Exited(int *status = nullptr) {
-        if (!exited_ && pid_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-        if (status) *status = status_;
-        return exited_;
-    }
-    std::string Output() const {
-        std::ifstream in(output_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    pid_t pid_ = 0;
-    int status_ = 0;
-    bool exited_ = false;
-    std::string output_;
-};
 
 class VIWindowTest : public XDisplayTest {
 protected:
@@ -196,8 +155,26 @@ protected:
     void Start(const std::string &program, std::vector<std::string> documents = {}) {
         std::vector<std::string> args = {program, "-pref", dir_ + "/prefs", "-display", ScreenName(screen())};
         args.insert(args.end(), documents.begin(), documents.end());
-        child_ = std::make_unique<Child>(args, dir_ + "/out");
+        child_ = std::make_unique<ChildProgram>(args, dir_ + "/out");
         ASSERT_TRUE(child_->Started());
+    }
+
+    // Opens the screen (0 unless named), starts the program with the VI
+    // file and waits for the VI's window, whose title starts with title.
+    // Returns the window; 0 when a step failed, which fails the test with
+    // the program's output.
+    Window StartVI(const std::string &file, const std::string &title, int screen = 0,
+                   const XScreenSpec &spec = kScreen24) {
+        const ::testing::AssertionResult opened = OpenScreen(screen, spec);
+        if (!opened) {
+            ADD_FAILURE() << opened.message();
+            return 0;
+        }
+        Start(QB_PROGRAM, {file});
+        if (!child_ || !child_->Started()) return 0;
+        const Window w = WaitForWindow(title);
+        if (!w) ADD_FAILURE() << "no window " << title << " shown\n" << child_->Output();
+        return w;
     }
 
     // Waits until done() holds, looking at least every 10 ms: the program's
@@ -357,7 +334,7 @@ protected:
 
 
     std::string dir_;
-    std::unique_ptr<Child> child_;
+    std::unique_ptr<ChildProgram> child_;
 };
 
 // The white housings of a picture, top to bottom: below the fixed areas at

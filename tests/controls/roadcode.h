@@ -54,16 +54,7 @@ protected:
     // Takes the end of the run from the posted events and serves it; false
     // while it has not come.
     bool ServeDoneIfPosted() {
-        UHandle done = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(RunEvents::lock);
-            for (auto at = RunEvents::queue.begin(); at != RunEvents::queue.end(); ++at)
-                if (at->code == kUEvtDone) {
-                    done = reinterpret_cast<UHandle>(at->a1);
-                    RunEvents::queue.erase(at);
-                    break;
-                }
-        }
+        UHandle done = RunEvents::TakeDone();
         if (!done) return false;
         DoneService(done);
         return true;

@@ -51,6 +51,7 @@
 #include "windows/windupdate.h"
 #include "windows/wtimers.h"
 #include "tests/controls/roadvi.h"
+#include "tests/graphics/inkbox.h"
 #include "tests/loader/enginetest.h"
 #include "tests/windows/textfixture.h"
 // X last: its macros must not reach the project's headers.
@@ -209,19 +210,7 @@ protected:
     // empty when none does.
     Rect Ink(const Rect &r, DColor c) {
         const uint32_t want = Reading(c);
-        const std::vector<uint32_t> px = Read(r);
-        Rect box{};
-        bool any = false;
-        const int width = r.right - r.left;
-        for (size_t i = 0; i < px.size(); i++) {
-            if (px[i] != want) continue;
-            const int16 h = int16(r.left + int(i) % width), v = int16(r.top + int(i) / width);
-            if (!any) box = Rect{v, h, int16(v + 1), int16(h + 1)};
-            box.top = std::min(box.top, v), box.left = std::min(box.left, h);
-            box.bottom = std::max(box.bottom, int16(v + 1)), box.right = std::max(box.right, int16(h + 1));
-            any = true;
-        }
-        return box;
+        return InkBox(Read(r), r, want);
     }
 
     EngineHooks savedHooks_{};

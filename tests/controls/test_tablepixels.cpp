@@ -1,7 +1,6 @@
-// Seeded random tables (tests/controls/randomtables.h) drawn on the 24, 16
-// and 8-bit screens of tests/withx.sh and on a one-bit pixmap, in the
-// server's own fonts: each drawn by StdTableImmDraw and cell by cell the
-// plain way, the two compared pixel for pixel over the whole port.
+// The two drawings of random tables compared (tests/controls/randomtables.h)
+// on the 24, 16 and 8-bit screens of tests/withx.sh and on a one-bit pixmap,
+// in the server's own fonts, over the whole port.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,7 +1,6 @@
-// Seeded random tables (tests/controls/randomtables.h) drawn in a window of
-// the program started on screen 0, the window's own regions its clip, in
-// the server's own fonts: each drawn by StdTableImmDraw and cell by cell the
-// plain way, the two compared pixel for pixel over the window.
+// The two drawings of random tables compared (tests/controls/randomtables.h)
+// in a window of the program started on screen 0, clipped by the window's
+// own regions, in the server's own fonts, over the window.
 #include <gtest/gtest.h>
 
 #include <functional>

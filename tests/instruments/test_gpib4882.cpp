@@ -730,31 +730,10 @@ T Field(UHandle dsh, int32 offset) {
     return __atomic_load_n(reinterpret_cast<T *>(*dsh + offset), __ATOMIC_RELAXED);
 }
 
-// GPIBAddress.vi copied into a scratch folder and opened, its runs' user
-// events posted to RunEvents; closed and purged at the end of the scope.
-struct AddressVI {
-    ScratchDir dir;
-    UHandle vi = nullptr;
-    EngineHooks saved{};
-    AddressVI() {
-        EngineHooks hooks{};
-        hooks.postUserEvent = RunEvents::Post;
-        saved = EngineSetHooks(hooks);
-        RunEvents::Clear();
-        std::filesystem::copy_file(std::string(QB_GPIBVIS_DIR) + "/address.vi", dir / "GPIBAddress.vi");
-        const std::string text = dir / "GPIBAddress.vi";
-        FPath path = nullptr;  // the VI keeps it
-        EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &path), mgNoErr);
-        EXPECT_EQ(OpenInstrument(path, &vi, 0), 0);
-    }
-    ~AddressVI() {
-        if (vi) CloseInstrument(vi, 0, 0, 0);
-        PurgeTestSet(0);
-        EngineRestoreHooks(saved);
-    }
-    AddressVI(const AddressVI &) = delete;
-    AddressVI &operator=(const AddressVI &) = delete;
-    UHandle dsh() const { return VIGetOwnDS(vi); }
+// GPIBAddress.vi opened from a scratch folder, its runs' user events posted
+// to RunEvents.
+struct AddressVI : MadeVIs {
+    AddressVI() : MadeVIs(QB_GPIBVIS_DIR, {{"address.vi", "GPIBAddress.vi"}}) {}
 };
 
 }  // namespace

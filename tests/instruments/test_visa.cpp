@@ -840,31 +840,10 @@ namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(20);
 
-// VisaSession.vi copied into a scratch folder and opened, its runs' user
-// events posted to RunEvents; closed and purged at the end of the scope.
-struct SessionVI {
-    ScratchDir dir;
-    UHandle vi = nullptr;
-    EngineHooks saved{};
-    SessionVI() {
-        EngineHooks hooks{};
-        hooks.postUserEvent = RunEvents::Post;
-        saved = EngineSetHooks(hooks);
-        RunEvents::Clear();
-        std::filesystem::copy_file(std::string(QB_VISAVIS_DIR) + "/session.vi", dir / "VisaSession.vi");
-        const std::string text = dir / "VisaSession.vi";
-        FPath path = nullptr;  // the VI keeps it
-        EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &path), mgNoErr);
-        EXPECT_EQ(OpenInstrument(path, &vi, 0), 0);
-    }
-    ~SessionVI() {
-        if (vi) CloseInstrument(vi, 0, 0, 0);
-        PurgeTestSet(0);
-        EngineRestoreHooks(saved);
-    }
-    SessionVI(const SessionVI &) = delete;
-    SessionVI &operator=(const SessionVI &) = delete;
-    UHandle dsh() const { return VIGetOwnDS(vi); }
+// VisaSession.vi opened from a scratch folder, its runs' user events posted
+// to RunEvents.
+struct SessionVI : MadeVIs {
+    SessionVI() : MadeVIs(QB_VISAVIS_DIR, {{"session.vi", "VisaSession.vi"}}) {}
 };
 
 // The engine's tests run on the real clock and the simulated board.

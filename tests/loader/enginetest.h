@@ -1,8 +1,9 @@
 // Shared by the test programs that run against a started engine: an
 // environment that starts it once for the whole program (with no preference
-// file), the text of the program's own path, and an environment that also
+// file), the text of the program's own path, an environment that also
 // opens the application resource file and records the error dialogs and
-// alerts.
+// alerts, the user events of runs kept for the test's thread, and made VIs
+// opened from a scratch folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,16 +12,21 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "exec/exechooks.h"
 #include "loader/loaderstartup.h"
 #include "exec/linker.h"
 #include "exec/runcontrol.h"
+#include "exec/viaccess.h"
+#include "exec/virecord.h"
 #include "loader/linkinfo.h"
 #include "loader/loader.h"
 #include "platform/occur.h"
@@ -144,6 +150,13 @@ struct RunEvents {
         std::lock_guard<std::mutex> guard(lock);
         queue.clear();
     }
+    // The end of a run posted meanwhile, taken off the queue: the run's data
+    // space, or null when none is there.
+    static UHandle TakeDone() {
+        std::lock_guard<std::mutex> guard(lock);
+        Event e{};
+        return TakeDoneLocked(&e) ? reinterpret_cast<UHandle>(e.a1) : nullptr;
+    }
     // Serves the end of a run, posted by a thread of the engine; false at
     // the deadline. With checkOccurrences, the wait checks occurrences every
     // millisecond, as the main loop does between events: what signal
@@ -153,15 +166,7 @@ struct RunEvents {
         Event e{};
         {
             std::unique_lock<std::mutex> guard(lock);
-            auto done = [&] {
-                for (auto at = queue.begin(); at != queue.end(); ++at)
-                    if (at->code == kUEvtDone) {
-                        e = *at;
-                        queue.erase(at);
-                        return true;
-                    }
-                return false;
-            };
+            auto done = [&] { return TakeDoneLocked(&e); };
             const auto end = std::chrono::steady_clock::now() + deadline;
             for (;;) {
                 const auto slice = checkOccurrences ? std::chrono::steady_clock::now() + std::chrono::milliseconds(1)
@@ -177,4 +182,64 @@ struct RunEvents {
         DoneService(reinterpret_cast<UHandle>(e.a1));
         return true;
     }
+
+private:
+    // With lock held: takes the first end of a run off the queue into *e;
+    // false when none is there.
+    static bool TakeDoneLocked(Event *e) {
+        for (auto at = queue.begin(); at != queue.end(); ++at)
+            if (at->code == kUEvtDone) {
+                *e = *at;
+                queue.erase(at);
+                return true;
+            }
+        return false;
+    }
+};
+
+// Made VIs copied from the folder made into a scratch folder and opened
+// without their panels, their runs' user events posted to RunEvents; closed
+// and purged, and the engine's hooks put back, at the end of the scope or by
+// Close. With resetStep, the engine's reset wait is served from the test's
+// thread too: its dialog is "shown" (dlgLoad gives one) and each pass of the
+// wait runs resetStep.
+struct MadeVIs {
+    ScratchDir dir;
+    std::vector<UHandle> vis;  // in the order named; null where one did not open
+    UHandle vi = nullptr;      // the first
+    EngineHooks saved{};
+    // files: the name of each made VI in made and the name of its copy.
+    MadeVIs(const std::string &made, std::initializer_list<std::pair<std::string, std::string>> files,
+            void (*resetStep)(intptr_t) = nullptr) {
+        EngineHooks hooks{};
+        hooks.postUserEvent = RunEvents::Post;
+        if (resetStep) {
+            hooks.dlgLoad = [](int32, ConstPStr) -> intptr_t { return 1; };
+            hooks.dlgBoxStep = resetStep;
+        }
+        saved = EngineSetHooks(hooks);
+        RunEvents::Clear();
+        for (const auto &[from, file] : files) {
+            std::filesystem::copy_file(made + "/" + from, dir / file);
+            const std::string text = dir / file;
+            FPath path = nullptr;  // the VI keeps it
+            EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &path), mgNoErr);
+            UHandle opened = nullptr;
+            EXPECT_EQ(OpenInstrument(path, &opened, 0), 0) << file;
+            vis.push_back(opened);
+        }
+        if (!vis.empty()) vi = vis[0];
+    }
+    ~MadeVIs() { Close(); }
+    MadeVIs(const MadeVIs &) = delete;
+    MadeVIs &operator=(const MadeVIs &) = delete;
+    void Close() {
+        for (UHandle &v : vis)
+            if (v) CloseInstrument(v, 0, 0, 0);
+        vis.clear();
+        vi = nullptr;
+        PurgeTestSet(0);
+        EngineRestoreHooks(saved);
+    }
+    UHandle dsh(size_t i = 0) const { return VIGetOwnDS(vis[i]); }
 };

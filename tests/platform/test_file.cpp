@@ -7,6 +7,7 @@
 #include "tests/platform/platformtest.h"
 #include "tests/platform/allocfail.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/socketfile.h"
 #include "platform/qbfile.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,7 @@
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -1317,15 +1316,9 @@ TEST_F(FileTest, CopyKeepsContentsRightsAndTimes) {
 // FIFO without a writer, a socket, a device, a folder. Nothing is made.
 TEST_F(FileTest, CopyRefusesWhatIsNoRegularFileWithoutWaiting) {
     ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
-    const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(sock, 0);
-    AtScopeEnd closeSocket([sock] { close(sock); });
-    sockaddr_un at{};
-    at.sun_family = AF_UNIX;
     const std::string sockPath = At("sock");
-    ASSERT_LT(sockPath.size(), sizeof at.sun_path);
-    memcpy(at.sun_path, sockPath.c_str(), sockPath.size() + 1);
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    SocketFile sock;
+    ASSERT_TRUE(sock.Bind(sockPath));
     ASSERT_EQ(mkdir(At("folder").c_str(), 0755), 0);
     const std::string sources[] = {At("fifo"), sockPath, "/dev/null", At("folder")};
     const int32 fds = OpenDescriptorCount();

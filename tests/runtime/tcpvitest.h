@@ -27,30 +27,8 @@ inline int FreePort() {
     return probe.port;
 }
 
-// The made VI name (serve, echo) copied into a scratch folder as file and
-// opened, with the run's user events posted to RunEvents; closed and purged
-// at the end of the scope. vi is null when it did not open.
-struct TcpVI {
-    ScratchDir dir;
-    UHandle vi = nullptr;
-    EngineHooks saved{};
-    TcpVI(const std::string &name, const std::string &file) {
-        EngineHooks hooks{};
-        hooks.postUserEvent = RunEvents::Post;
-        saved = EngineSetHooks(hooks);
-        RunEvents::Clear();
-        std::filesystem::copy_file(std::string(QB_TCPVIS_DIR) + "/" + name + ".vi", dir / file);
-        const std::string text = dir / file;
-        FPath path = nullptr;  // the VI keeps it
-        EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &path), mgNoErr);
-        EXPECT_EQ(OpenInstrument(path, &vi, 0), 0);
-    }
-    ~TcpVI() {
-        if (vi) CloseInstrument(vi, 0, 0, 0);
-        PurgeTestSet(0);
-        EngineRestoreHooks(saved);
-    }
-    TcpVI(const TcpVI &) = delete;
-    TcpVI &operator=(const TcpVI &) = delete;
-    UHandle dsh() const { return VIGetOwnDS(vi); }
+// The made VI name (serve, echo) opened from a scratch folder as file, with
+// the run's user events posted to RunEvents; vi is null when it did not open.
+struct TcpVI : MadeVIs {
+    TcpVI(const std::string &name, const std::string &file) : MadeVIs(QB_TCPVIS_DIR, {{name + ".vi", file}}) {}
 };

@@ -7,9 +7,7 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +23,7 @@
 #include "runtime/fileops.h"
 #include "runtime/lstrstore.h"
 #include "runtime/rtservices.h"
+#include "tests/platform/socketfile.h"
 #include "tests/runtime/rtslot.h"
 #include "tests/runtime/strlist.h"
 #include "tests/vilib/vilibtest.h"
@@ -250,18 +249,8 @@ TEST_F(FileOpsTest, ATreeCopyStopsAtWhatIsNoFileWithoutWaiting) {
     ASSERT_EQ(mkfifo(At("withfifo/pipe").c_str(), 0600), 0);
     Folder("withsocket");
     File("withsocket/a");
-    const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(sock, 0);
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{sock};
-    sockaddr_un at{};
-    at.sun_family = AF_UNIX;
-    const std::string sockPath = At("withsocket/sock");
-    ASSERT_LT(sockPath.size(), sizeof at.sun_path);
-    memcpy(at.sun_path, sockPath.c_str(), sockPath.size() + 1);
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    SocketFile sock;
+    ASSERT_TRUE(sock.Bind(At("withsocket/sock")));
     const struct {
         std::string source, target, refused;  // refused: the entry the copy stops at
     } cases[] = {

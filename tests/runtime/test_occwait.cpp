@@ -7,8 +7,6 @@
 // occurrence, its time-out or an abort of the VI queues it again, and its
 // code is entered once to start the wait and once when it is over.
 #include <chrono>
-#include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -35,30 +33,15 @@ T Field(UHandle dsh, int32 offset) {
     return __atomic_load_n(reinterpret_cast<T *>(*dsh + offset), __ATOMIC_RELAXED);
 }
 
-// The engine's reset wait, from the test's thread: its dialog is "shown"
-// (dlgLoad gives one) so that each pass of the wait serves the end of the
-// run the abort posts. A wait that outlasts the deadline is reported and
-// ended by clearing the abort flags it waits on.
+// The engine's reset wait, from the test's thread: each pass of the wait
+// serves the end of the run the abort posts. A wait that outlasts the
+// deadline is reported and ended by clearing the abort flags it waits on.
 UHandle gAbortedDS = nullptr;
 std::chrono::steady_clock::time_point gResetDeadline;
 
-intptr_t ResetDialog(int32, ConstPStr) { return 1; }
-
-// The end of a run posted meanwhile, taken off the queue; 0 when none is.
-intptr_t TakeDone() {
-    std::lock_guard<std::mutex> guard(RunEvents::lock);
-    for (auto at = RunEvents::queue.begin(); at != RunEvents::queue.end(); ++at)
-        if (at->code == kUEvtDone) {
-            const intptr_t dsh = at->a1;
-            RunEvents::queue.erase(at);
-            return dsh;
-        }
-    return 0;
-}
-
 void ResetDialogStep(intptr_t) {
-    if (intptr_t dsh = TakeDone()) {
-        DoneService(reinterpret_cast<UHandle>(dsh));
+    if (UHandle dsh = RunEvents::TakeDone()) {
+        DoneService(dsh);
         return;
     }
     if (std::chrono::steady_clock::now() < gResetDeadline || !gAbortedDS) return;
@@ -67,35 +50,12 @@ void ResetDialogStep(intptr_t) {
     for (QE *e = &ds->ownQE; e; e = e->clumpNext) __atomic_store_n(&e->abortFlag, int16(0), __ATOMIC_RELAXED);
 }
 
-// Wait.vi copied into a scratch folder and opened, its time-out set and its
-// run's user events posted to RunEvents; closed and purged at the end of the
-// scope.
-struct WaitVI {
-    ScratchDir dir;
-    UHandle vi = nullptr;
-    EngineHooks saved{};
-    explicit WaitVI(int32 timeout) {
-        EngineHooks hooks{};
-        hooks.postUserEvent = RunEvents::Post;
-        hooks.dlgLoad = ResetDialog;
-        hooks.dlgBoxStep = ResetDialogStep;
-        saved = EngineSetHooks(hooks);
-        RunEvents::Clear();
-        std::filesystem::copy_file(std::string(QB_WAITVI_DIR) + "/wait.vi", dir / "Wait.vi");
-        const std::string text = dir / "Wait.vi";
-        FPath path = nullptr;  // the VI keeps it
-        EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &path), mgNoErr);
-        EXPECT_EQ(OpenInstrument(path, &vi, 0), 0);
+// Wait.vi opened from a scratch folder with its time-out set, the engine's
+// reset wait served as above.
+struct WaitVI : MadeVIs {
+    explicit WaitVI(int32 timeout) : MadeVIs(QB_WAITVI_DIR, {{"wait.vi", "Wait.vi"}}, ResetDialogStep) {
         if (vi) *reinterpret_cast<int32 *>(*dsh() + QBVI_timeout) = timeout;
     }
-    ~WaitVI() {
-        if (vi) CloseInstrument(vi, 0, 0, 0);
-        PurgeTestSet(0);
-        EngineRestoreHooks(saved);
-    }
-    WaitVI(const WaitVI &) = delete;
-    WaitVI &operator=(const WaitVI &) = delete;
-    UHandle dsh() const { return VIGetOwnDS(vi); }
     QE *element() const { return &reinterpret_cast<DataSpace *>(*dsh())->ownQE; }
 };
 

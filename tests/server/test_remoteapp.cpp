@@ -626,18 +626,6 @@ protected:
         if (!op || !Wait([&] { return !gEnded.empty(); }) || gEnded[0].err != mgNoErr) return "";
         return name->Text();
     }
-    // Runs CallRef.vi through callee with the inputs; true when it ended.
-    bool RunCaller(VIRef caller, VIRef callee, int32 a, int32 b) {
-        UHandle vi = VIOf(caller);
-        SetField<uint32>(vi, QBVI_ref, callee);
-        SetField<int32>(vi, QBVI_a, a);
-        SetField<int32>(vi, QBVI_b, b);
-        SetField<int32>(vi, QBVI_sum, 0);
-        SetField<int32>(vi, QBVI_err, -1);
-        ValuePtr noWait = Value::OfBool(false);
-        if (Invoke(caller, kVIMethodRunVI, {nullptr, noWait.get()}) != mgNoErr) return false;
-        return Wait([&] { return Idle(vi); });
-    }
     // Starts CallRef.vi (or its twin) through callee without waiting.
     bool StartCaller(VIRef caller, VIRef callee, int32 a, int32 b) {
         UHandle vi = VIOf(caller);
@@ -648,6 +636,10 @@ protected:
         SetField<int32>(vi, QBVI_err, -1);
         ValuePtr noWait = Value::OfBool(false);
         return Invoke(caller, kVIMethodRunVI, {nullptr, noWait.get()}) == mgNoErr;
+    }
+    // Runs CallRef.vi through callee with the inputs; true when it ended.
+    bool RunCaller(VIRef caller, VIRef callee, int32 a, int32 b) {
+        return StartCaller(caller, callee, a, b) && Wait([&] { return Idle(VIOf(caller)); });
     }
     // The data space the reference's calls enter.
     static UHandle CallDSOf(VIRef ref) {

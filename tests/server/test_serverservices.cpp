@@ -31,6 +31,7 @@
 #include "tests/platform/scopedhooks.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
+#include "tests/windows/mainlooptest.h"
 #include "tests/server/tcptest.h"
 #include "tests/shell/aboutuser.h"
 #include "tests/shell/apptest.h"
@@ -49,12 +50,12 @@ std::vector<uint8> P(const std::string &s) {
 }
 
 // The program's registrations for one test; the tables put back at its end.
-struct ServerStartUp : XDisplayTest {
+struct ServerStartUp : MainLoopTest {
     RTUpperServices savedUpper = gRTUpperServices;
     StandardizeHooks savedStandardize = gStandardizeHooks;
     AppManagers savedManagers = gAppManagers;
     void SetUp() override {
-        XDisplayTest::SetUp();
+        MainLoopTest::SetUp();
         ServerInstallServices();
     }
     void TearDown() override {
@@ -63,7 +64,7 @@ struct ServerStartUp : XDisplayTest {
         RTUpperRestoreHooks(savedUpper);
         TDStandardizeRestoreHooks(savedStandardize);
         AppManagersRestoreHooks(savedManagers);
-        XDisplayTest::TearDown();
+        MainLoopTest::TearDown();
     }
 };
 
@@ -198,10 +199,7 @@ TEST_F(ServerStartUp, TheAboutBoxShowsTheServersStatusLine) {
     const int port = tcptest::FreePort();
     folder.SetPrefs("*server.tcp.enabled: True\n*server.tcp.port: " + std::to_string(port) + "\n");
     const MgErr err = RunApp(folder, {}, [&] {
-        Display *program = gDisplay;
-        const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
-        gDisplay = program;
-        ASSERT_TRUE(reader);
+        ASSERT_TRUE(OpenReader());
         apptest::ServeLaunchEnd();
         struct Case {
             const char *what;

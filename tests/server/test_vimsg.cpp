@@ -716,40 +716,34 @@ TEST(VIMsg, BlocksWithoutTheirPadByteLeaveNothingBehind) {
     const std::vector<uint8> appReply = UnpaddedMessage({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
     const std::vector<uint8> callSend = UnpaddedMessage({0, 0x20, 0, 1});
     const std::vector<uint8> callReturn = UnpaddedMessage({0, 0, 0, 0});
+    const auto request = [](int32 type, const std::vector<uint8> &msg) {
+        Data d(msg);
+        TSParamVector v;
+        return RcvParamVector(type, d.h, d.len, &v);
+    };
+    // A call's terms decoded into a fresh pane, whose string read before the
+    // missing pad byte (in slot) must not stay.
+    const auto call = [](int32 type, uint32 uID, const std::vector<uint8> &msg, UHandle StringPane::*slot) {
+        StringPane p;
+        Data d(msg);
+        const MgErr err = RcvCallParams(type, uID, d.h, d.len, StringPane::Table, &p);
+        EXPECT_EQ(p.*slot, nullptr);
+        return err;
+    };
     struct Case {
         const char *what;
         std::function<MgErr()> decode;
     } cases[] = {
-        {"application property request", [&] {
-             Data d(appSet);
-             TSParamVector v;
-             return RcvParamVector(kTSAppPropRequest, d.h, d.len, &v);
-         }},
-        {"VI property request", [&] {
-             Data d(viSet);
-             TSParamVector v;
-             return RcvParamVector(kTSVIPropRequest, d.h, d.len, &v);
-         }},
+        {"application property request", [&] { return request(kTSAppPropRequest, appSet); }},
+        {"VI property request", [&] { return request(kTSVIPropRequest, viSet); }},
         {"application property reply", [&] {
              StrSlot name;
              AttrVectorEntry e{1, 0, &name.h};
              Data d(appReply);
              return RcvParamVectorReply(kTSAppPropReply, d.h, d.len, 0, 1, &e, nullptr, nullptr);
          }},
-        {"call request", [&] {
-             StringPane p;
-             Data d(callSend);
-             const MgErr err = RcvCallParams(kTSCallSend, 0, d.h, d.len, StringPane::Table, &p);
-             EXPECT_EQ(p.in, nullptr);
-             return err;
-         }},
-        {"call reply", [&] {
-             StringPane p;
-             Data d(callReturn);
-             const MgErr err = RcvCallParams(kTSCallReturn, 1, d.h, d.len, StringPane::Table, &p);
-             EXPECT_EQ(p.out, nullptr);
-             return err;
-         }},
+        {"call request", [&] { return call(kTSCallSend, 0, callSend, &StringPane::in); }},
+        {"call reply", [&] { return call(kTSCallReturn, 1, callReturn, &StringPane::out); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,12 +3,11 @@
 // the program opens a document, its panel shown in a VI window whose event
 // procedure is VIWinProc. A test drives it with XTEST input from a second
 // connection, served by one-pass main loops as the program's root loop
-// serves X input, and reads the window's pixels back on a connection of its
-// own. Shared by the tests of panel windows, of the VI window's event
-// procedure and of the pop-up menus of panels.
+// serves X input (mainlooptest.h), and reads the window's pixels back on a
+// connection of its own. Shared by the tests of panel windows, of the VI
+// window's event procedure and of the pop-up menus of panels.
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,16 +18,14 @@
 #include "objects/parts.h"
 #include "platform/qbpath.h"
 #include "shell/viwind.h"
-#include "windows/eventq.h"
-#include "windows/mainloop.h"
 #include "windows/textrec.h"
-#include "windows/windupdate.h"
+#include "tests/graphics/inkbox.h"
 #include "tests/platform/scopedhooks.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/graphics/xtest.h"
+#include "tests/windows/mainlooptest.h"
 #include "tests/shell/apptest.h"
 
-class PanelApp : public XDisplayTest {
+class PanelApp : public MainLoopTest {
 protected:
     // Runs the program with the application resource file as its
     // executable and the preference lines given, opens the VI of the file
@@ -41,12 +38,7 @@ protected:
         if (!prefs.empty()) folder.SetPrefs(prefs);
         const MgErr err = apptest::RunApp(folder, {}, [&] {
             // The test's own connection, opened once for the test.
-            if (!display()) {
-                Display *program = gDisplay;
-                const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
-                gDisplay = program;
-                ASSERT_TRUE(reader);
-            }
+            if (!display()) ASSERT_TRUE(OpenReader());
             FPath path = nullptr;  // OpenInstrument takes it over
             ASSERT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
             ASSERT_EQ(OpenInstrument(path, &vi_, kOpenPanel), 0);
@@ -74,20 +66,6 @@ protected:
     // The open mode of the program's documents: the VI with its front panel.
     static constexpr int32 kOpenPanel = 1;
 
-    // Serves X input and queued events with one-pass loops until done holds.
-    bool Serve(const std::function<bool()> &done, int timeoutMs = 5000) {
-        return PumpUntil(done, [] { WMainLoop(0); }, timeoutMs);
-    }
-    // Serves until neither the X connection nor the queue holds anything and
-    // no window waits for its update; what was drawn reaches the server
-    // before the test reads pixels back.
-    void Settle() {
-        XSync(gDisplay, False);
-        WMainLoop(0);
-        Serve([] { return XPending(gDisplay) == 0 && WEventQSize() == 0 && !WAnyInvalid(); });
-        XSync(gDisplay, False);
-    }
-
     // A point of the panel (the window's local coordinates) as a pixel of
     // the window's X window, wherever the window's origin puts the panel.
     int XOf(int16 h) const { return h - (*window_)->localRect.left; }
@@ -113,21 +91,7 @@ protected:
     }
     // The bounding box, in panel coordinates, of the pixels of a rectangle
     // of the panel in the colour; empty when none is.
-    Rect Ink(const Rect &r, uint32_t colour) {
-        const int width = r.right - r.left;
-        const std::vector<uint32_t> px = PixelsOf(r);
-        Rect box{};
-        bool any = false;
-        for (size_t i = 0; i < px.size(); i++) {
-            if (px[i] != colour) continue;
-            const int16 h = int16(r.left + int(i) % width), v = int16(r.top + int(i) / width);
-            if (!any) box = Rect{v, h, int16(v + 1), int16(h + 1)};
-            box.top = std::min(box.top, v), box.left = std::min(box.left, h);
-            box.bottom = std::max(box.bottom, int16(v + 1)), box.right = std::max(box.right, int16(h + 1));
-            any = true;
-        }
-        return box;
-    }
+    Rect Ink(const Rect &r, uint32_t colour) { return InkBox(PixelsOf(r), r, colour); }
 
     // The panel's header extension: its installed text edit, its windows.
     ObjHeapHdrExtension *PanelExtension() const { return PanelHdrExt(VIGetPanelHeap(vi_)); }

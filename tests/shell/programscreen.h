@@ -1,31 +1,23 @@
 // The whole program run inside the test (apptest.h) watched on screen 0 of
-// the test server: a fixture that opens the test's own connection to read
-// the screen, serves the program's events until a condition holds and tells
-// whether a program window is on the screen, and the closing of a VI before
-// the program shuts down. Include after the X fixture.
+// the test server: the main loop fixture (mainlooptest.h), whose reader
+// connection reads the screen, serving the program's events until a
+// condition holds, whether a program window is on the screen, and the
+// closing of a VI before the program shuts down.
 #pragma once
 
 #include <functional>
 
 #include "exec/virecord.h"
-#include "windows/mainloop.h"
 #include "windows/wind.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/windows/mainlooptest.h"
 
-class ProgramOnScreen : public XDisplayTest {
+class ProgramOnScreen : public MainLoopTest {
 protected:
-    // Serves X input and queued events with one-pass loops (timers
-    // included) until done holds.
+    // Serves as the main loop fixture does, with the longer default wait of
+    // the whole program.
     bool Serve(const std::function<bool()> &done, int timeoutMs = 10000) {
-        return PumpUntil(done, [] { WMainLoop(0); }, timeoutMs);
-    }
-    // Inside the program (between its start-up and its end): opens the
-    // test's own connection to screen 0, the 24-bit one, to read the
-    // screen, the program's connection staying gDisplay.
-    ::testing::AssertionResult OpenReader() {
-        Display *program = gDisplay;
-        const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
-        gDisplay = program;
-        return reader;
+        return MainLoopTest::Serve(done, timeoutMs);
     }
     // Whether the program's window is mapped, as the test's connection sees.
     bool Mapped(WindHandle w) {

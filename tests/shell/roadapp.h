@@ -1,7 +1,5 @@
 // The road VI (tests/controls/vi/road.qbvi, made for the shell's tests as
-// QB_ROAD_VI) in the whole program run inside the test (tests/shell/panelapp.h)
-// on screen 0 of the test server: opened as the program opens a document,
-// its front panel shows in a VI window whose event procedure is VIWinProc.
+// QB_ROAD_VI) opened with its panel by the fixture of tests/shell/panelapp.h.
 // Shared by the tests of panel windows and of the VI window's event
 // procedure.
 #pragma once

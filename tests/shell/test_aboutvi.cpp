@@ -40,10 +40,7 @@ TEST_F(AboutVI, ItsRunEndsWhenItsWindowCloses) {
     std::filesystem::copy_file(QB_ABOUT_APP, folder.exe, std::filesystem::copy_options::overwrite_existing);
     chmod(folder.exe.c_str(), 0755);
     const MgErr err = apptest::RunApp(folder, {}, [&] {
-        Display *program = gDisplay;
-        const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
-        gDisplay = program;
-        ASSERT_TRUE(reader);
+        ASSERT_TRUE(OpenReader());
         ASSERT_TRUE(IsBoundApp());
         AtScopeEnd closeAtEnd([] { CloseVI("\x08" "About.vi"); });
         const auto about = [] { return FindVIByName(reinterpret_cast<ConstPStr>("\x08" "About.vi")); };

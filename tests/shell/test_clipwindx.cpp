@@ -1,9 +1,9 @@
-// The clipboard window in the whole program run inside the test
-// (tests/shell/apptest.h) on screen 0 of the test server: Windows > Show
-// Clipboard, through the program's menu-command route as a choice in the
-// menu bar takes it, opens the clipboard VI's window, titled "Clipboard",
-// showing the text the clipboard holds; read back in pixels on a connection
-// of the test's own. A second choice brings the same window to the front.
+// The clipboard window, watched on the screen (tests/shell/programscreen.h)
+// while the whole program runs inside the test: Windows > Show Clipboard,
+// through the program's menu-command route as a choice in the menu bar
+// takes it, opens the clipboard VI's window, titled "Clipboard", showing the
+// text the clipboard holds; read back in pixels on a connection of the
+// test's own. A second choice brings the same window to the front.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,10 +37,7 @@ constexpr int kScrollBar = 16;
 TEST_F(ClipWindowOnScreen, ShowClipboardOpensTheClipboardWindowWithItsText) {
     apptest::AppFolder folder;
     const MgErr err = apptest::RunApp(folder, {}, [&] {
-        Display *program = gDisplay;
-        const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
-        gDisplay = program;
-        ASSERT_TRUE(reader);
+        ASSERT_TRUE(OpenReader());
         // As WMain does: the clipboard VI lives while the main loop runs.
         InitSpecialVIs();
         AtScopeEnd dispose([] { DisposeSpecialVIs(); });

@@ -13,6 +13,7 @@
 #include "shell/getinfo.h"
 #include "windows/mainloop.h"
 #include "windows/windupdate.h"
+#include "tests/graphics/inkbox.h"
 #include "tests/shell/roadapp.h"
 // The display fixture, included here too: the build runs a test program
 // whose source names it under its own X server.
@@ -39,15 +40,8 @@ protected:
         const std::vector<uint32_t> px =
             Pixels((*w)->xWindow, r.left - (*w)->localRect.left, r.top - (*w)->localRect.top, unsigned(width),
                    unsigned(height));
-        for (size_t i = 0; i < px.size(); i++) {
-            if (px[i] != kRoadText) continue;
-            const int16 h = int16(r.left + int(i) % width), v = int16(r.top + int(i) / width);
-            if (!ink.any) ink.box = Rect{v, h, int16(v + 1), int16(h + 1)};
-            ink.box.top = std::min(ink.box.top, v), ink.box.left = std::min(ink.box.left, h);
-            ink.box.bottom = std::max(ink.box.bottom, int16(v + 1));
-            ink.box.right = std::max(ink.box.right, int16(h + 1));
-            ink.any = true;
-        }
+        ink.box = InkBox(px, r, kRoadText);
+        ink.any = ink.box.right > ink.box.left;
         return ink;
     }
 

@@ -1,9 +1,9 @@
-// The pop-up menus of panels as the user sees them, in the whole program run
-// inside the test (tests/shell/panelapp.h) on screen 0 of the test server:
-// the menu a graph pops up (SineWave.vi's waveform graph, Charts.vi's strip
-// chart and intensity graph, made without their code) and its Show submenu
-// show every item's text, read back from the menu windows and matched
-// against the text drawn in the menu's font by the test's own connection;
+// The pop-up menus of panels as the user sees them, on the panels of
+// tests/shell/panelapp.h: the menu a graph pops up (SineWave.vi's waveform
+// graph, Charts.vi's strip chart and intensity graph, made without their
+// code) and its Show submenu show every item's text, read back from the
+// menu windows and matched against the text drawn in the menu's font by the
+// test's own connection;
 // Tag.vi's tag pops its item menu up on an arrow key, shows each item the
 // arrows reach in its label while the menu is open, and Escape, Enter and
 // Tab end the menu as the user expects. The user's clicks and keys come

@@ -89,10 +89,7 @@ class RangeStatePanelX : public ProgramOnScreen {};
 TEST_F(RangeStatePanelX, ASuspendedVIShowsItsControlOutOfRange) {
     apptest::AppFolder folder;
     const MgErr err = apptest::RunApp(folder, {}, [&] {
-        Display *program = gDisplay;
-        const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
-        gDisplay = program;
-        ASSERT_TRUE(reader);
+        ASSERT_TRUE(OpenReader());
         // As the program's main loop: the application window serves the
         // engine's user events.
         WSetEventProc(gAppWind, AppEventProc);

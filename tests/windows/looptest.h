@@ -1,9 +1,9 @@
 // Shared by the tests of the main loop and of key and mouse translation: the
 // whole platform start-up on a screen of the test server (screen 0 unless the
 // fixture names another) for each test, the application counted as started,
-// windows whose event procedure records what reaches it, a pump that serves
-// X input through one-pass main loops, and a window manager's close request.
-// Include it in place of tests/windows/xtest.h, after the project's headers.
+// windows whose event procedure records what reaches it, the main loop
+// fixture's pump (mainlooptest.h), and a window manager's close request.
+// Include it in place of tests/graphics/xtest.h, after the project's headers.
 #pragma once
 
 #include <cstdlib>
@@ -14,12 +14,10 @@
 #include "platform/qberrors.h"
 #include "tests/windows/eventlog.h"
 #include "windows/eventq.h"
-#include "windows/mainloop.h"
-#include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/wstartup.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/graphics/xtest.h"
+#include "tests/windows/mainlooptest.h"
 
 // Sends WM_DELETE_WINDOW for the X window through the connection from, the
 // close request a window manager sends; the caller flushes from.
@@ -34,10 +32,10 @@ inline void SendDeleteWindow(Display *from, unsigned long window) {
     XSendEvent(from, window, False, NoEventMask, &e);
 }
 
-class LoopTest : public XDisplayTest {
+class LoopTest : public MainLoopTest {
 protected:
     void SetUp() override {
-        XDisplayTest::SetUp();
+        MainLoopTest::SetUp();
         std::string screen = ScreenName(StartScreen().screen);
         args_ = {"quarbit", "-pref", "", "-display", screen};
         for (auto &a : args_) argv_.push_back(a.data());
@@ -62,7 +60,7 @@ protected:
         gAppInitialized = 0;
         gNestingLevel = 0;
         SeenEvents().clear();
-        XDisplayTest::TearDown();
+        MainLoopTest::TearDown();
     }
 
     // The screen the program starts on, and what it must be: the 24-bit
@@ -76,11 +74,8 @@ protected:
     // Opens a connection of the fixture's own to the program's screen, which
     // reads pixels back; the program keeps its display. Fails as OpenScreen.
     ::testing::AssertionResult OpenPixelReader() {
-        Display *program = gDisplay;
         const StartOn on = StartScreen();
-        ::testing::AssertionResult opened = OpenScreen(on.screen, on.spec);
-        gDisplay = program;
-        return opened;
+        return OpenReader(on.screen, on.spec);
     }
 
     // Makes a window of the style at the global content rectangle, shown,
@@ -108,19 +103,9 @@ protected:
         MovePointer(x + h - (*w)->localRect.left, y + v - (*w)->localRect.top);
     }
 
-    // Serves X input and queued events with one-pass loops until done holds.
-    bool Serve(const std::function<bool()> &done, int timeoutMs = 5000) {
-        return PumpUntil(done, [] { WMainLoop(0); }, timeoutMs);
-    }
-    // Serves until neither the X connection nor the queue holds anything and
-    // no window waits for its update, then forgets what was seen.
+    // Settles as the main loop fixture does, then forgets what was seen.
     void Settle() {
-        XSync(gDisplay, False);
-        WMainLoop(0);
-        Serve([] { return XPending(gDisplay) == 0 && WEventQSize() == 0 && !WAnyInvalid(); });
-        // What the updates drew is processed by the server before anyone
-        // reads the pixels back (perhaps on another connection).
-        XSync(gDisplay, False);
+        MainLoopTest::Settle();
         SeenEvents().clear();
     }
 
