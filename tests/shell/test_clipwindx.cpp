@@ -38,6 +38,9 @@ TEST_F(ClipWindowOnScreen, ShowClipboardOpensTheClipboardWindowWithItsText) {
     apptest::AppFolder folder;
     const MgErr err = apptest::RunApp(folder, {}, [&] {
         ASSERT_TRUE(OpenReader());
+        // Without it, a serving below would meet the launch's end, whose
+        // cancelled file dialog quits the program.
+        apptest::ServeLaunchEnd();
         // As WMain does: the clipboard VI lives while the main loop runs.
         InitSpecialVIs();
         AtScopeEnd dispose([] { DisposeSpecialVIs(); });

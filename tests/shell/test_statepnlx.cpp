@@ -90,6 +90,9 @@ TEST_F(RangeStatePanelX, ASuspendedVIShowsItsControlOutOfRange) {
     apptest::AppFolder folder;
     const MgErr err = apptest::RunApp(folder, {}, [&] {
         ASSERT_TRUE(OpenReader());
+        // Without it, a serving below would meet the launch's end, whose
+        // cancelled file dialog quits the program.
+        apptest::ServeLaunchEnd();
         // As the program's main loop: the application window serves the
         // engine's user events.
         WSetEventProc(gAppWind, AppEventProc);
