@@ -86,8 +86,8 @@ public:
             const pid_t pid = fork();
             if (pid == 0) {
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
-                for (volatile unsigned long n = 0;; n++) {
-                }
+                volatile unsigned long n = 0;
+                for (;;) n = n + 1;
             }
             if (pid > 0) pids_.push_back(pid);
         }

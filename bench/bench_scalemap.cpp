@@ -52,7 +52,7 @@ ScalePanel &Panel() {
 const std::vector<float64> &Values() {
     static const std::vector<float64> values = [] {
         std::vector<float64> v(kValues);
-        for (int32 i = 0; i < kValues; i++) v[size_t(i)] = float64((i * 7919) % 12000) / 1000.0 - 1.0;
+        for (int32 i = 0; i < kValues; i++) v[size_t(i)] = float64((int64(i) * 7919) % 12000) / 1000.0 - 1.0;
         return v;
     }();
     return values;

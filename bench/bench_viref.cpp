@@ -25,7 +25,7 @@ struct Fixture {
         char program[] = "quarbit", pref[] = "-pref", none[] = "";
         char *argv[] = {program, pref, none, nullptr};
         if (LoaderStartUp(3, argv, nullptr, nullptr) != mgNoErr || InitAppServer() != mgNoErr) abort();
-        static const uint8 kName[] = "\x08Bench.vi";
+        static const uint8 kName[] = "\x08" "Bench.vi";
         vi = NewVICore(kVIKindStandard, kName, -1);
         if (!vi || VIRefGetByName(kThisAppRef, kName, nullptr, kVIRefNative | kVIRefLocal, nullptr, &ref, nullptr,
                                   nullptr, nullptr) != mgNoErr)
