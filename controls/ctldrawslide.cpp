@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr const char *kDBSource = "panldraw";
-
 ImageID BackImage(ObjHeap heap, int32 slide) { return ImageID(int32(ObjField<be32>(heap, slide, kSlideImageAt))); }
 
 void SetStale(ObjHeap heap, int32 slide, bool stale) {
