@@ -491,7 +491,14 @@ MgErr TSQueueMsg(ConnInfo *c, TSMsg &&msg, TSConnProc completion) {
         TSCloseConn(c, mgErrMemFull);
         return mgErrMemFull;
     }
-    if (c->state == kTSIdle || c->state == kTSReading) WriteLoop(c);
+    if (c->state == kTSIdle || c->state == kTSReading) {
+        // A write that fails closes the connection at once; the caller, which
+        // links its operation to the connection only after a success, hears
+        // of it here instead of waiting for a reply that cannot come.
+        ConnHold hold(c);
+        WriteLoop(c);
+        if (c->state == kTSClosing) return mgErrNetClosed;
+    }
     return mgNoErr;
 }
 

@@ -181,8 +181,9 @@ void TSNoDelay(ConnInfo *c);
 // Queues a whole message (header and data); completion (may be null) runs
 // once it has been written.
 // Appending takes constant time.
-// Returns: mgNoErr; mgErrNetClosed on a closing or unconnected connection;
-// mgErrMemFull (the connection is closed with it and logged when its queue
+// Returns: mgNoErr; mgErrNetClosed on a closing or unconnected connection,
+// and when writing failed and closed the connection (the message then is
+// gone with it); mgErrMemFull (the connection is closed with it and logged when its queue
 // passes gTS.writeQueueLimit).
 MgErr TSQueueMsg(ConnInfo *c, TSMsg &&msg, TSConnProc completion);
 

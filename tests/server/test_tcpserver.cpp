@@ -678,6 +678,26 @@ TEST_F(TCPServer, AWriteQueuePastItsLimitClosesTheConnection) {
     });
 }
 
+// A message queued for a peer that has reset its end: the write fails and
+// closes the connection, and the caller hears that it was not sent, where
+// before it was told the message was on its way and would have waited for
+// an answer that cannot come.
+TEST_F(TCPServer, AMessageForAPeerThatHasGoneIsNotSent) {
+    Serve([&] {
+        Client c(port_, 4096);
+        c.Hello();
+        ASSERT_TRUE(Pump([] { return TSServerActive() == 1; }));
+        ConnInfo *conn = TSAllConns().at(0);
+        const linger reset{1, 0};
+        setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        c.Close();
+        const uint8 data[8] = {};
+        EXPECT_EQ(TSQueueMsg(conn, TSMakeMsg(0, kTSAppPropReply, 1, data, int32(sizeof data)), nullptr),
+                  mgErrNetClosed);
+        EXPECT_TRUE(Pump([] { return TSServerActive() == 0; }));
+    });
+}
+
 // A "VI Property Request" setting "VI Description" (502) to "abc" in a
 // block of odd length (15) whose pad byte is missing: the message ends
 // with the block.
