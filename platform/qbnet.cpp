@@ -324,7 +324,11 @@ void AcceptStep(NCConnRec *listener) {
             MgErr err = NCAcceptConn(listener, entry, &tryLater);
             if (err) {
                 AZDisposePtr(reinterpret_cast<UPtr>(entry));
-                if (err == mgErrNetInProgress) break;
+                if (err == mgErrNetInProgress) {
+                    // Nothing waits any more: no shortage to back off from.
+                    listener->acceptRetryMs = 0;
+                    break;
+                }
                 continue;
             }
             listener->acceptRetryMs = 0;
