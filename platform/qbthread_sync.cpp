@@ -57,6 +57,15 @@ bool TryLockWord(std::atomic<int32> *word) {
                                          std::memory_order_relaxed);
 }
 
+// Tells the processor that this is a spin-wait loop.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Takes the lock word: one compare-exchange when it is free; otherwise looks
 // again a little while, then marks it as having waiters and sleeps until a
 // release hands it over. A wait interrupted by a signal, or one that finds
@@ -64,7 +73,7 @@ bool TryLockWord(std::atomic<int32> *word) {
 void LockWord(std::atomic<int32> *word) {
     if (TryLockWord(word)) return;
     for (int32 i = 0; i < kLockSpins; i++) {
-        __builtin_ia32_pause();
+        CpuRelax();
         if (word->load(std::memory_order_relaxed) == kLockFree && TryLockWord(word)) return;
     }
     while (word->exchange(kLockHeldWaiters, std::memory_order_acquire) != kLockFree)
