@@ -122,6 +122,10 @@ Rec *PayloadOf(MagicCookieJar jar, uint32 cookie) {
 OccRec *OccRecOf(Occurrence occ) { return PayloadOf<OccRec>(gOccJar, occ); }
 HdlrRec *HdlrRecOf(OccurHdlr oh) { return PayloadOf<HdlrRec>(gHdlrJar, oh); }
 
+// The group whose threads run the handler: its own, or group 0 for a group
+// out of range.
+int32 HdlrGroup(const HdlrRec *rec) { return rec->group >= 0 && rec->group < kThMaxThreads ? rec->group : 0; }
+
 // The time event reads a wake-up tick of 0 as "none"; a deadline that falls
 // on tick 0 wakes the timer 1 ms late instead of never.
 uint32 WakeTick(uint32 tick) { return tick ? tick : 1; }
@@ -175,7 +179,7 @@ MgErr QueueOccurHdlr(OccurHdlr oh, HdlrRec *rec, bool timedOut, OccNode *node) {
     if (!tookOut && (rec->flags & kHdlrTimed)) ReleaseTimedHandler(oh, rec);
     rec->flags &= ~kHdlrTimed;
     if (timedOut) rec->flags |= kHdlrTimedOut;
-    int32 group = rec->group >= 0 && rec->group < kThMaxThreads ? rec->group : 0;
+    const int32 group = HdlrGroup(rec);
     node->ref = oh;
     node->next = gGroupQueue[group].load(std::memory_order_relaxed);
     gGroupQueue[group].store(node, std::memory_order_release);
@@ -647,7 +651,7 @@ extern "C" bool OccurHdlrInCallerGroup(OccurHdlr oh) {
     const int32 group = CallerGroup();
     ThMutexGuard lock(gOccMutex);
     HdlrRec *rec = HdlrRecOf(oh);
-    return rec && (rec->group >= 0 && rec->group < kThMaxThreads ? rec->group : 0) == group;
+    return rec && HdlrGroup(rec) == group;
 }
 
 extern "C" bool QuickCheckGroupHandlersFired(int32 group) {
