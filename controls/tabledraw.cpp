@@ -53,7 +53,8 @@ void GridLines(ObjHeap heap, int32 table, int32 content, const Rect &a, TablePri
     // then below each row that starts inside the area.
     int32 y = a.top + (colHeaders ? hh : TableRowHeight(heap, table, pd->topRow));
     int32 rows = colHeaders ? 0 : 1;
-    int32 next = colHeaders ? pd->topRow : pd->topRow + 1;
+    // The row below each line; past the last index there is none.
+    int64 next = colHeaders ? pd->topRow : int64(pd->topRow) + 1;
     if (colHeaders) {
         const int32 skip = rowHeaders ? hw + 2 : 0;
         Line(a.left + skip, y, a.left + width, y);
@@ -61,15 +62,16 @@ void GridLines(ObjHeap heap, int32 table, int32 content, const Rect &a, TablePri
     }
     while (y < a.bottom) {
         Line(a.left, y, a.left + width, y);
+        if (next > INT32_MAX) break;
         if (y + 2 < a.bottom) rows++;
-        y += TableRowHeight(heap, table, next) + 1;
+        y += TableRowHeight(heap, table, int32(next)) + 1;
         next++;
     }
     // Vertical lines likewise; with both headers the header column's first
     // line starts at the header row's second line.
     int32 x = a.left + (rowHeaders ? hw : TableColumnWidth(heap, table, pd->leftColumn));
     int32 columns = rowHeaders ? 0 : 1;
-    next = rowHeaders ? pd->leftColumn : pd->leftColumn + 1;
+    next = rowHeaders ? pd->leftColumn : int64(pd->leftColumn) + 1;
     if (rowHeaders) {
         const int32 skip = colHeaders ? hh + 2 : 0;
         Line(x, a.top + skip, x, a.top + height);
@@ -77,8 +79,9 @@ void GridLines(ObjHeap heap, int32 table, int32 content, const Rect &a, TablePri
     }
     while (x < a.right) {
         Line(x, a.top, x, a.top + height);
+        if (next > INT32_MAX) break;
         if (x + 2 < a.right) columns++;
-        x += TableColumnWidth(heap, table, next) + 1;
+        x += TableColumnWidth(heap, table, int32(next)) + 1;
         next++;
     }
     if (draw) DSelectNormPen(TableFillColor(heap, table), kWhiteHint);
@@ -113,6 +116,7 @@ std::vector<Shown> ShownLines(ObjHeap heap, int32 table, bool rows, bool header,
     for (int32 i = 0, index = header ? -1 : first; i < total && at < limit; i++) {
         const int32 end = at + (rows ? TableRowHeight(heap, table, index) : TableColumnWidth(heap, table, index)) - 2;
         out.push_back(Shown{index, at, end});
+        if (index == INT32_MAX) break;  // the last index there is
         at = end + (index == -1 ? 5 : 3);
         index = index == -1 ? first : index + 1;
     }

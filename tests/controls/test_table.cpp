@@ -176,6 +176,25 @@ TEST_F(TableTest, ADrawShowsHeadersAndCellsAndCountsTheVisibleLines) {
     }
 }
 
+// A view that starts at the last row and column a property or a stored
+// panel can name (2,147,483,647) is drawn with that cell alone: the draw
+// does not count lines past the last index, where it wrapped round to
+// negative cell indexes.
+TEST_F(TableTest, AViewAtTheLastIndexDrawsThatCellAlone) {
+    for (const uint32 flags : {0u, kTableShowColumnHeaders | kTableShowRowHeaders}) {
+        SCOPED_TRACE(flags);
+        const Table tb = Make(5, 5, flags);
+        p.SetBounds(tb.content, 100, 10, 200, 200);
+        Private(tb)->topRow = INT32_MAX;
+        Private(tb)->leftColumn = INT32_MAX;
+        DrawScope scope;
+        RecordDrawClear();
+        oDraw(p.heap, tb.c.ddo, t->Operand(tb.c), 0, kDrawNormal);
+        EXPECT_EQ(Private(tb)->visibleRows, 1);
+        EXPECT_EQ(Private(tb)->visibleColumns, 1);
+    }
+}
+
 // Selection marks on the cells' boxes in the selection colour: a corner for
 // an empty selection, lines above an empty row range, a frame around
 // selected cells; none when the selection is not shown.
