@@ -552,7 +552,6 @@ void AppInstallMain(void) {
     AppManagersSetHooks(managers);
     AppMenuServices menus{};
     menus.checkEmptyTestSet = CheckEmptyTestSet;
-    menus.doShowClip = DoShowClip;
     AppMenuSetHooks(menus);
     MenuKeyHooks menuKeys{};
     menuKeys.getApplicationString = GetApplicationString;

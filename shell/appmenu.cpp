@@ -18,6 +18,7 @@
 #include "exec/virecord.h"
 #include "loader/loader.h"
 #include "loader/loadhooks.h"
+#include "objects/clipboard.h"
 #include "objects/objmenu.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -219,7 +220,7 @@ MgErr invokePlugInVI(int32, UHandle *, int32, int32, int32 *) { return mgErrRsrc
 int32 openFromMenuItem(UHandle heap, int32 menu, int32 item, int32 flag) {
     return OpenFromMenuItem(reinterpret_cast<ObjHeap>(heap), menu, item, flag);
 }
-void doShowClip(void) {}
+constexpr auto doShowClip = DoShowClip;
 WindHandle helpWindow(void) { return nullptr; }
 void showHelp(int32) {}
 void hideHelp(int32) {}

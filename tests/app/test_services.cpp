@@ -27,77 +27,73 @@
 
 namespace {
 
-// Why a member that no higher layer serves keeps its default.
-enum class Unserved {
-    kWaiting,  // until a piece of work serves it: never right any more
-    kDefault,  // its default is the real answer, for the reason given
-};
-
+// A member that no higher layer serves, and why its default is the real
+// answer.
 struct UnservedMember {
     const char *member;  // "Table.member"
-    Unserved how;
     const char *why;
 };
 
 const UnservedMember kDefaultAnswers[] = {
-    {"PlatformHooks.resDir", Unserved::kDefault,
+    {"PlatformHooks.resDir",
      "the resource folder is the executable's folder, as the shell's FResDir answers too"},
-    {"TypesHooks.objListInsert", Unserved::kDefault,
+    {"TypesHooks.objListInsert",
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"TypesHooks.objListDelete", Unserved::kDefault,
+    {"TypesHooks.objListDelete",
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"TypesHooks.objListSearch", Unserved::kDefault,
+    {"TypesHooks.objListSearch",
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"TypesHooks.objListSearchDelete", Unserved::kDefault,
+    {"TypesHooks.objListSearchDelete",
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"TypesHooks.objListReplace", Unserved::kDefault,
+    {"TypesHooks.objListReplace",
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"TypesHooks.compactObjList", Unserved::kDefault,
+    {"TypesHooks.compactObjList",
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"TransferServices.onUIThread", Unserved::kDefault,
+    {"TransferServices.onUIThread",
      "the engine's context 0 is the user-interface thread's"},
-    {"ObjectServices.broadcastReserve", Unserved::kDefault,
+    {"ObjectServices.broadcastReserve",
      "the broadcast itself: oReserve to every object of the heap"},
-    {"PanelServices.fpHeapOpValueUpdate", Unserved::kDefault,
+    {"PanelServices.fpHeapOpValueUpdate",
      "the engine's own transfers (FPHeapOpValueUpdate)"},
-    {"PanelServices.fpDCOFixDSDisplayFlags", Unserved::kDefault,
+    {"PanelServices.fpDCOFixDSDisplayFlags",
      "the engine's own transfers (FPDSFixDisplayFlags)"},
-    {"PanelServices.recoverExtraData", Unserved::kDefault,
+    {"PanelServices.recoverExtraData",
      "the engine's own transfers (RecoverExtraData)"},
-    {"PanelServices.processUpdateQueue", Unserved::kDefault,
+    {"PanelServices.processUpdateQueue",
      "the engine's own transfers (ProcessUpdateQueue)"},
-    {"PanelServices.fixVIModeOnOpen", Unserved::kDefault,
+    {"PanelServices.fixVIModeOnOpen",
      "the open-mode step before a panel opens has nothing to do in this program"},
-    {"ShellServices.unbindLogFile", Unserved::kDefault,
+    {"ShellServices.unbindLogFile",
      "the engine's own UnbindLogFile is the whole service"},
-    {"LoaderShellServices.installLoadProgress", Unserved::kDefault,
+    {"LoaderShellServices.installLoadProgress",
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
-    {"LoaderShellServices.uninstallLoadProgress", Unserved::kDefault,
+    {"LoaderShellServices.uninstallLoadProgress",
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
-    {"OverlapHooks.invalRect", Unserved::kDefault,
+    {"OverlapHooks.invalRect",
      "the window layer's own invalidation, for windows of the window list"},
-    {"OverlapHooks.setIdleRgn", Unserved::kDefault,
+    {"OverlapHooks.setIdleRgn",
      "the window layer's own idle region, for windows of the window list"},
-    {"OverlapHooks.clipToHousing", Unserved::kDefault,
+    {"OverlapHooks.clipToHousing",
      "the panel-object layer's own rule, through the scale's tick rectangle that graphs/ registers"},
-    {"ObjInitServices.transparentLabels", Unserved::kDefault,
+    {"ObjInitServices.transparentLabels",
      "no setting makes new labels transparent"},
-    {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,
+    {"PanelDrawServices.moveWithoutBackup",
      "oMove, which is what MoveWithoutBackup does: there is no undo to skip"},
-    {"CtlDrawHooks.isValidTag", Unserved::kDefault,
+    {"CtlDrawHooks.isValidTag",
      "TagNameIsValid: the tag list lies below the controls"},
-    {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
+    {"ObjMenuHooks.trackPopUp",
      "the menu manager's own tracking; the member stays replaceable for tests"},
-    {"TransactServices.toolColors", Unserved::kDefault,
+    {"TransactServices.toolColors",
      "this program has no tools palette: the colouring tool keeps black on white"},
-    {"AppManagers.initMenuManager", Unserved::kDefault,
+    {"AppManagers.initMenuManager",
      "the menu manager's own start-up (InitMenuManager), which lies below the shell"},
-    {"AppManagers.showAboutBox", Unserved::kDefault, "the shell's own about box (ShowAboutBox)"},
-    {"AppMenuServices.showAboutBox", Unserved::kDefault, "the shell's own about box (ShowAboutBox)"},
-    {"AppMenuServices.menuItemData", Unserved::kDefault,
+    {"AppManagers.showAboutBox", "the shell's own about box (ShowAboutBox)"},
+    {"AppMenuServices.showAboutBox", "the shell's own about box (ShowAboutBox)"},
+    {"AppMenuServices.menuItemData",
      "the shell's own menu items' data (MenuItemData of the VI windows' menus)"},
-    {"AppMenuServices.openFromMenuItem", Unserved::kDefault,
+    {"AppMenuServices.openFromMenuItem",
      "the shell's own opening of the VI a menu item names (OpenFromMenuItem)"},
+    {"AppMenuServices.doShowClip", "the clipboard window of the panel objects' clipboard (DoShowClip)"},
 };
 
 // The tables of the program's list that serve no higher layer, with what
@@ -191,7 +187,6 @@ TEST_F(ServiceTablesTest, EveryMemberIsServedOrItsDefaultIsTheAnswer) {
     for (const UnservedMember &u : kDefaultAnswers) {
         EXPECT_TRUE(defaults.count(u.member)) << u.member << " is no member of a service table";
         EXPECT_TRUE(listed.emplace(u.member, &u).second) << u.member << " is listed twice";
-        EXPECT_NE(u.how, Unserved::kWaiting) << u.member << " waits for " << u.why << ": serve it";
     }
     for (const auto &[member, routine] : gRunning) {
         const bool byDefault = routine == defaults.at(member);
