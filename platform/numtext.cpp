@@ -302,14 +302,8 @@ int32 TryFloatText(const FloatArg &a, bool fixed, int32 prec, char *buf, int32 b
 // (the binary exponent alone shows that the integer digits fit) given here
 // without converting the number through its type code.
 inline bool FixedFits(float64 d, int32 limit) {
-    uint64 bits;
-    memcpy(&bits, &d, sizeof bits);
-    const int32 e = int32((bits >> 52) & 0x7FF);
-    if (e != 0) {
-        const int32 p = e - 1023;
-        const int32 bound = (((p < 0 ? -p : p) + 1) * 78 >> 8) + 1 + int32(bits >> 63);
-        if (bound <= limit) return true;
-    }
+    const int32 bound = FixedDigitsBound(d);
+    if (bound && bound + int32(std::signbit(d)) <= limit) return true;
     return FFmtOK(numFloat64, &d, limit);
 }
 

@@ -1567,8 +1567,8 @@ extern "C" void MMSetMemFullStrings(UHandle messages) {
 }
 
 // Shows a pending failure as message index of the installed list: flags bit 1
-// prints it through DBPrintf, bit 0 puts it in an alert. Then the failure is
-// cleared.
+// prints it through DBPrintf, bit 0 puts it in an alert. The failure is
+// cleared first.
 extern "C" void MMShowMemFullInfo(int32 index, int32 flags) {
     uint8 alertText[256];
     {

@@ -812,16 +812,7 @@ extern "C" bool FFmtOK(int32 code, const void *num, int32 limit) {
     if (x == 0) return count + 1 <= limit;
     if (std::isinf(x)) return type != numFloatExt && limit >= 3;
     if (std::isnan(x)) return limit >= 3;
-    // Settled by the binary exponent where that leaves no doubt: for
-    // 2^p <= |x| < 2^(p+1), |log10 |x|| stays below (|p| + 1) * 78/256, and
-    // one more digit covers the logarithm's rounding, so the bound is never
-    // below Magnitude(x).
-    uint64 bits;
-    memcpy(&bits, &x, sizeof bits);
-    if (int32 e = int32((bits >> 52) & 0x7FF); e != 0) {
-        int32 p = e - 1023;
-        int32 bound = (((p < 0 ? -p : p) + 1) * 78 >> 8) + 1;
-        if (count + bound <= limit) return true;
-    }
+    // Settled by the binary exponent where that leaves no doubt.
+    if (const int32 bound = FixedDigitsBound(x); bound && count + bound <= limit) return true;
     return count + Magnitude(x) <= limit;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 
 #include "platform/manager.h"
 
@@ -82,6 +83,21 @@ bool ScanForFormatDecPoint(const char **cursor, const char *end, char *decPt);
 // counts as short) is short enough for fixed notation within limit
 // characters; the f conversion falls back to scientific notation otherwise.
 bool FFmtOK(int32 code, const void *num, int32 limit);
+
+// A bound of the integer digits of a finite nonzero x in fixed notation,
+// settled by its binary exponent alone: for 2^p <= |x| < 2^(p+1),
+// |log10 |x|| stays below (|p| + 1) * 78/256, and one more digit covers the
+// logarithm's rounding, so the bound is never below the digits. 0 for a
+// subnormal x, whose exponent settles nothing. Inline: number formatting's
+// fast path asks it for every value.
+inline int32 FixedDigitsBound(float64 x) {
+    uint64 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int32 e = int32((bits >> 52) & 0x7FF);
+    if (e == 0) return 0;
+    const int32 p = e - 1023;
+    return (((p < 0 ? -p : p) + 1) * 78 >> 8) + 1;
+}
 }
 
 // Bounded forms for the system's own code: write at most bufSize - 1
