@@ -180,8 +180,9 @@ Rect TextRect(const Shown &row, const Shown &column) {
 
 // A full redraw's erasing: in the fill colour, the area but for the text
 // areas that the cells paint in their own backgrounds (the strips between
-// and around the shown lines, and the other text areas), so that no pixel
-// is painted twice; without the cells (columnStarts empty), the whole area.
+// and around the shown lines, and the other text areas), so that a text
+// area is painted once (only the strips' crossings are painted twice);
+// without the cells (columnStarts empty), the whole area.
 void EraseArea(const CellsDraw &d, const std::vector<Shown> &rows, const std::vector<Shown> &columns,
                const std::vector<CellText> &cells, const std::vector<size_t> &columnStarts) {
     DSelectNormPen(d.fill, kWhiteHint);
