@@ -446,13 +446,18 @@ int32 SelLabelMenuTracker::Run(const Rect *ownerRect, int32 initial, int32 *chos
                     ShowPressed(false);
                     break;
                 }
+                // Only a release in the menu chooses: moves beside it were
+                // not tracked while the button was pressed, so the current
+                // item may be stale (a release on the button closes the menu).
                 if (In(buttonRect_, pt)) cancelDrop_ = true;
-                done = Choose((*menu_)->currentSelectable ? (*menu_)->currentItem : 0);
+                done = Choose(inMenu && (*menu_)->currentSelectable ? (*menu_)->currentItem : 0);
                 break;
             case weMouseMove:
             case weMouseIdle:
                 if (ev.modifiers & kButtonsHeld) {
                     if (buttonPressed_) ShowPressed(In(buttonRect_, pt));
+                    // Dragged into the menu, the opening click chooses by its release.
+                    if (inMenu) openingClick_ = false;
                     if (inMenu || !buttonPressed_) MTrackMenuPointer(menu_, &ev);
                     if (WTrackEndReported()) done = Choose(0);
                 } else if (In(labelRect_, pt)) {
