@@ -326,9 +326,7 @@ bool SelLabelMenuTracker::MenuBarTakes(const WEvent &key) const {
 void SelLabelMenuTracker::ShowCurrentItem() {
     const int32 item = (*menu_)->currentItem;
     if (item < 1 || item > MCountItems(menu_)) return;
-    const std::string text = ItemName(menu_, item);
-    const int32 reply = LabelUpdate(heap_, label_, text.data(), int32(text.size()), 0, 0, 0);
-    DDOCheckReply(heap_, owner_, label_, kPartText, reply);
+    DDOCheckReply(heap_, owner_, label_, kPartText, ShowText(heap_, label_, ItemName(menu_, item)));
     if (TH t = LabelText(heap_, label_)) TSelectText(t, 0, kSelAll);
     RedrawText(heap_, label_);
     SetOwnerFlag(heap_, label_, kSLabOwnerCompletionShown, false);
@@ -336,26 +334,15 @@ void SelLabelMenuTracker::ShowCurrentItem() {
     RedrawPanel(heap_);
 }
 
-// The menu scrolls to the item whose name best matches the label's text
-// (the first with the longest common prefix; a full match ends the search)
-// and makes it current.
+// The menu scrolls to the item that best matches the label's text (as
+// GetMatchingString finds it) and makes it current.
 void SelLabelMenuTracker::MatchLabelText() {
     const std::string text = LabelString(heap_, label_);
-    const bool exact = (OwnerFlags(heap_, label_) & kSLabOwnerCaseSensitive) != 0;
-    const auto *typed = reinterpret_cast<const uint8 *>(text.data());
-    const int32 n = MCountItems(menu_), length = int32(text.size());
-    int32 best = 0, longest = 0;
-    for (int32 i = 1; i <= n && length > 0; i++) {
-        const std::string name = ItemName(menu_, i);
-        const int32 m = MatchPrefixLen(reinterpret_cast<const uint8 *>(name.data()), int32(name.size()), typed,
-                                       length, exact);
-        if (m > longest) {
-            longest = m;
-            best = i;
-        }
-        if (m == length) break;
-    }
-    if (best && best != (*menu_)->currentItem) MScrollToItem(menu_, best, 1);
+    int32 index = -1;
+    GetMatchingString(heap_, label_, reinterpret_cast<const uint8 *>(text.data()), int32(text.size()), nullptr,
+                      nullptr, &index);
+    const int32 best = index + 1;
+    if (best > 0 && best != (*menu_)->currentItem) MScrollToItem(menu_, best, 1);
 }
 
 // A key while the menu is open. Returns: true when it ends the loop.
