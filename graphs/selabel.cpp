@@ -272,8 +272,7 @@ private:
     bool buttonPressed_ = false;  // the owner's button was pressed when the menu opened
     bool shownPressed_ = false;
     bool openingClick_ = false;
-    bool outsideClick_ = false;   // the loop ended on a click that lay outside the menu
-    bool cancelDrop_ = false;     // ... which is not passed on
+    bool outsideClick_ = false;  // the loop ended on a click outside the menu, passed on
     int32 chosen_ = 0, result_ = 0;
 };
 
@@ -415,10 +414,7 @@ int32 SelLabelMenuTracker::Run(const Rect *ownerRect, int32 initial, int32 *chos
                     // Doit no longer sees a click in its text) ends the menu.
                     SetOwnerFlag(heap_, label_, kSLabOwnerClickInText, false);
                     ToPanel(&ev);
-                    if (!(OwnerFlags(heap_, label_) & kSLabOwnerClickInText)) {
-                        cancelDrop_ = true;
-                        done = Choose(0);
-                    }
+                    if (!(OwnerFlags(heap_, label_) & kSLabOwnerClickInText)) done = Choose(0);
                 } else if (In(buttonRect_, pt)) {
                     openingClick_ = false;
                     ShowPressed(true);
@@ -436,7 +432,6 @@ int32 SelLabelMenuTracker::Run(const Rect *ownerRect, int32 initial, int32 *chos
                 // Only a release in the menu chooses: moves beside it were
                 // not tracked while the button was pressed, so the current
                 // item may be stale (a release on the button closes the menu).
-                if (In(buttonRect_, pt)) cancelDrop_ = true;
                 done = Choose(inMenu && (*menu_)->currentSelectable ? (*menu_)->currentItem : 0);
                 break;
             case weMouseMove:
@@ -470,7 +465,7 @@ int32 SelLabelMenuTracker::Run(const Rect *ownerRect, int32 initial, int32 *chos
     }
     WEndTrack();
     ShowPressed(false);
-    if (outsideClick_ && !cancelDrop_ && !PtInMenus(GlobalOf(ev), menu_)) DropThroughCommand(&ev, 0, 1);
+    if (outsideClick_) DropThroughCommand(&ev, 0, 1);
     CloseMenu(menu_, nullptr);
     if (chosenMenu) *chosenMenu = chosen_ ? MGetMenuID(menu_) : 0;
     if (chosenItem) *chosenItem = chosen_;
