@@ -272,8 +272,7 @@ private:
     bool buttonPressed_ = false;  // the owner's button was pressed when the menu opened
     bool shownPressed_ = false;
     bool openingClick_ = false;
-    bool outsideClick_ = false;   // the loop ended on a click that lay outside the menu
-    bool cancelDrop_ = false;     // ... which is not passed on
+    bool outsideClick_ = false;  // the loop ended on a click outside the menu, passed on
     int32 chosen_ = 0, result_ = 0;
 };
 
@@ -326,9 +325,7 @@ bool SelLabelMenuTracker::MenuBarTakes(const WEvent &key) const {
 void SelLabelMenuTracker::ShowCurrentItem() {
     const int32 item = (*menu_)->currentItem;
     if (item < 1 || item > MCountItems(menu_)) return;
-    const std::string text = ItemName(menu_, item);
-    const int32 reply = LabelUpdate(heap_, label_, text.data(), int32(text.size()), 0, 0, 0);
-    DDOCheckReply(heap_, owner_, label_, kPartText, reply);
+    DDOCheckReply(heap_, owner_, label_, kPartText, ShowText(heap_, label_, ItemName(menu_, item)));
     if (TH t = LabelText(heap_, label_)) TSelectText(t, 0, kSelAll);
     RedrawText(heap_, label_);
     SetOwnerFlag(heap_, label_, kSLabOwnerCompletionShown, false);
@@ -336,26 +333,15 @@ void SelLabelMenuTracker::ShowCurrentItem() {
     RedrawPanel(heap_);
 }
 
-// The menu scrolls to the item whose name best matches the label's text
-// (the first with the longest common prefix; a full match ends the search)
-// and makes it current.
+// The menu scrolls to the item that best matches the label's text (as
+// GetMatchingString finds it) and makes it current.
 void SelLabelMenuTracker::MatchLabelText() {
     const std::string text = LabelString(heap_, label_);
-    const bool exact = (OwnerFlags(heap_, label_) & kSLabOwnerCaseSensitive) != 0;
-    const auto *typed = reinterpret_cast<const uint8 *>(text.data());
-    const int32 n = MCountItems(menu_), length = int32(text.size());
-    int32 best = 0, longest = 0;
-    for (int32 i = 1; i <= n && length > 0; i++) {
-        const std::string name = ItemName(menu_, i);
-        const int32 m = MatchPrefixLen(reinterpret_cast<const uint8 *>(name.data()), int32(name.size()), typed,
-                                       length, exact);
-        if (m > longest) {
-            longest = m;
-            best = i;
-        }
-        if (m == length) break;
-    }
-    if (best && best != (*menu_)->currentItem) MScrollToItem(menu_, best, 1);
+    int32 index = -1;
+    GetMatchingString(heap_, label_, reinterpret_cast<const uint8 *>(text.data()), int32(text.size()), nullptr,
+                      nullptr, &index);
+    const int32 best = index + 1;
+    if (best > 0 && best != (*menu_)->currentItem) MScrollToItem(menu_, best, 1);
 }
 
 // A key while the menu is open. Returns: true when it ends the loop.
@@ -428,10 +414,7 @@ int32 SelLabelMenuTracker::Run(const Rect *ownerRect, int32 initial, int32 *chos
                     // Doit no longer sees a click in its text) ends the menu.
                     SetOwnerFlag(heap_, label_, kSLabOwnerClickInText, false);
                     ToPanel(&ev);
-                    if (!(OwnerFlags(heap_, label_) & kSLabOwnerClickInText)) {
-                        cancelDrop_ = true;
-                        done = Choose(0);
-                    }
+                    if (!(OwnerFlags(heap_, label_) & kSLabOwnerClickInText)) done = Choose(0);
                 } else if (In(buttonRect_, pt)) {
                     openingClick_ = false;
                     ShowPressed(true);
@@ -446,13 +429,17 @@ int32 SelLabelMenuTracker::Run(const Rect *ownerRect, int32 initial, int32 *chos
                     ShowPressed(false);
                     break;
                 }
-                if (In(buttonRect_, pt)) cancelDrop_ = true;
-                done = Choose((*menu_)->currentSelectable ? (*menu_)->currentItem : 0);
+                // Only a release in the menu chooses: moves beside it were
+                // not tracked while the button was pressed, so the current
+                // item may be stale (a release on the button closes the menu).
+                done = Choose(inMenu && (*menu_)->currentSelectable ? (*menu_)->currentItem : 0);
                 break;
             case weMouseMove:
             case weMouseIdle:
                 if (ev.modifiers & kButtonsHeld) {
                     if (buttonPressed_) ShowPressed(In(buttonRect_, pt));
+                    // Dragged into the menu, the opening click chooses by its release.
+                    if (inMenu) openingClick_ = false;
                     if (inMenu || !buttonPressed_) MTrackMenuPointer(menu_, &ev);
                     if (WTrackEndReported()) done = Choose(0);
                 } else if (In(labelRect_, pt)) {
@@ -478,7 +465,7 @@ int32 SelLabelMenuTracker::Run(const Rect *ownerRect, int32 initial, int32 *chos
     }
     WEndTrack();
     ShowPressed(false);
-    if (outsideClick_ && !cancelDrop_ && !PtInMenus(GlobalOf(ev), menu_)) DropThroughCommand(&ev, 0, 1);
+    if (outsideClick_) DropThroughCommand(&ev, 0, 1);
     CloseMenu(menu_, nullptr);
     if (chosenMenu) *chosenMenu = chosen_ ? MGetMenuID(menu_) : 0;
     if (chosenItem) *chosenItem = chosen_;

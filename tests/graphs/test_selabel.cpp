@@ -20,6 +20,9 @@
 #include "tests/types/taglisttest.h"
 #include "types/taglist.h"
 #include "windows/listmenu.h"
+#include "windows/listmenu_internal.h"
+#include "windows/wind.h"
+#include "windows/windgeom.h"
 #include "windows/wtrack.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -30,9 +33,11 @@ using operated::OperatedPanelTest;
 
 // The tracking events the user gives while the item menu is open, one per
 // step; before each, what the label shows then is noted. The loop's end
-// comes once the script is used up.
+// comes once the script is used up. An event whose entry in onItem is n > 0
+// is placed over item n of the open menu.
 struct TrackScript {
     std::vector<WEvent> events;
+    std::vector<int32> onItem;
     size_t next = 0;
     std::vector<std::string> shown;  // the label's text before each event
     std::function<std::string()> text;
@@ -43,8 +48,24 @@ int32 ScriptedEvent(WEvent *event) {
     if (gScript.next >= gScript.events.size()) return 0;
     gScript.shown.push_back(gScript.text());
     const intptr_t window = event->window;
-    *event = gScript.events[gScript.next++];
+    const size_t step = gScript.next++;
+    *event = gScript.events[step];
     event->window = window;
+    if (step < gScript.onItem.size() && gScript.onItem[step] > 0) {
+        const auto menu = reinterpret_cast<MenuHandle>(gWM.openMenu ? WGetRefCon(WindHandle(gWM.openMenu)) : 0);
+        if (menu && (*menu)->window) {
+            // Without a display the items' text has no width: the rows get
+            // one, so that a point over them lies in the menu.
+            Rect &r = (*menu)->rect;
+            if (r.right <= r.left) r.right = int16(r.left + 100);
+            int32 first = 1, visible = 0;
+            LMenuVisible(menu, &first, &visible);
+            const int32 row = LMenuRowHeight(menu);
+            Point pt{int16(r.top + (gScript.onItem[step] - first) * row + row / 2), int16(r.left + 10)};
+            WLocalToGlobal((*menu)->window, &pt);
+            event->global = WEventPointWord(pt.v, pt.h);
+        }
+    }
     return 1;
 }
 
@@ -58,6 +79,14 @@ WEvent KeyEvent(int16 vkey, uint8 ch = 0) {
 WEvent MouseUp() {
     WEvent e{};
     e.what = weMouseUp;
+    return e;
+}
+// A pointer event at the global point (v, h), the left button held or not.
+WEvent Pointer(int16 what, int16 v, int16 h, bool held) {
+    WEvent e{};
+    e.what = what;
+    e.global = WEventPointWord(v, h);
+    e.modifiers = held ? kWModButton1 : 0;
     return e;
 }
 
@@ -265,6 +294,56 @@ TEST_F(SelLabelTest, TheMenuButtonOpensTheMenu) {
     EXPECT_EQ(gScript.shown, (std::vector<std::string>{"alpi", "alpi"}));
     EXPECT_EQ(Text(), "Alpha");
     EXPECT_EQ(TypedPanel::StringOf(t->Operand(tag)), "Alpha");
+}
+
+// The menu button's click and the pointer: pressed on the button, dragged
+// onto an item and released there, the click chooses the item; released on
+// the button it leaves the menu open, and a second click on the button
+// closes it choosing nothing, even when the pointer passed over an item
+// while that click lasted. The label and the value are "x", which no item
+// matches (undefined text allowed): the menu opens at Alpha, the only row
+// shown without a display, and the label's "x" is what the menu's end
+// without a choice commits. A last idle event far away is read only while
+// the menu is still open.
+TEST_F(SelLabelTest, TheMenuButtonsClickChoosesOnlyByAReleaseOverAnItem) {
+    constexpr int16 kV = 20, kH = 120;  // on the button
+    const WEvent idle = Pointer(weMouseIdle, 900, 900, false);
+    struct Case {
+        const char *what;
+        std::vector<WEvent> script;
+        std::vector<int32> onItem;
+        size_t read;
+        std::string value;
+    } cases[] = {
+        {"dragged onto Alpha and released there",
+         {Pointer(weMouseMove, 0, 0, true), Pointer(weMouseUp, 0, 0, false), idle},
+         {1, 1},
+         2,
+         "Alpha"},
+        {"released on the button", {Pointer(weMouseUp, kV, kH, false), idle}, {}, 2, "x"},
+        {"a second click on the button, passing over Alpha",
+         {Pointer(weMouseUp, kV, kH, false), Pointer(weMouseDown, kV, kH, true), Pointer(weMouseMove, 0, 0, true),
+          Pointer(weMouseMove, kV, kH, true), Pointer(weMouseUp, kV, kH, false), idle},
+         {0, 0, 1},
+         5,
+         "x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyText(p.heap);
+        SetOwner(kSLabOwnerTypeAhead | kSLabOwnerAllowUndefined);
+        TypedPanel::SetString(t->Operand(tag), "x");
+        ASSERT_EQ(TReplaceText(t->Record(label), "x", 1), mgNoErr);
+        gScript = TrackScript{};
+        gScript.events = c.script;
+        gScript.onItem = c.onItem;
+        gScript.text = [this] { return Text(); };
+        Click(kV, kH);
+        EXPECT_EQ(gScript.next, c.read);
+        EXPECT_EQ(Text(), c.value);
+        EXPECT_EQ(TypedPanel::StringOf(t->Operand(tag)), c.value);
+        EXPECT_EQ(gWM.openMenu, 0) << "the menu stayed open";
+    }
 }
 
 // An owner without items: no menu, and the pop-up button greys out through
