@@ -153,6 +153,16 @@ MgErr FWindowGrow(FileWindow w, int64 end) {
     return mgNoErr;
 }
 
+MgErr FWindowFit(FileWindow w, int64 *size) {
+    if (!w) return mgErrArg;
+    struct stat st;
+    errno = 0;
+    if (fsys::Fstat(w->file->fd, &st) != 0) return ErrnoErr();
+    if (w->room.load(std::memory_order_relaxed) > st.st_size) w->room.store(st.st_size, std::memory_order_relaxed);
+    if (size) *size = st.st_size;
+    return mgNoErr;
+}
+
 MgErr FWindowClose(FileWindow w, int64 keep) {
     if (!w) return mgErrArg;
     Unlist(w);

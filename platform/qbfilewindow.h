@@ -53,6 +53,14 @@ inline UPtr FWindowReach(FileWindow w, int64 end) {
     return FWindowGrow(w, end) == mgNoErr ? w->base : nullptr;
 }
 
+// Lowers the window's room to the file's size when the file is shorter (a
+// program that is not this file manager may have cut it), so that nothing
+// is stored into mapped bytes past its end; *size (may be null) receives
+// the size.
+// Returns: mgNoErr; else the translated error of the size query (the room
+// is then as it was).
+MgErr FWindowFit(FileWindow w, int64 *size);
+
 // Closes the window and frees its record. When it was the last window onto
 // the file, in this process or another, and keep is not negative, the file
 // is cut to keep bytes when it is longer: the room reserved past its

@@ -525,6 +525,80 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     EXPECT_EQ(FPClose(second), mgNoErr);
 }
 
+// Another program cuts the file short while a refnum appends through a
+// window (to nothing, into the header, into a record, or to fewer records
+// with the header rewritten to match). The next append neither touches
+// bytes past the file's end nor ends the program: it reports a file error,
+// or appends behind the records that are left. Each round runs in a child,
+// so that a store past the end shows as the child's death.
+TEST_F(NewDatalog, AFileCutShortByAnotherProgramIsNoCrash) {
+    TDBlock td = TDBlock::Datalog("i32");
+    const size_t start = 16 + TD("i32").size();
+    struct Case {
+        const char *what;
+        size_t cutTo;
+        int32 newCount;  // the count written into the header after the cut; -1: none
+        MgErr err;
+    } cases[] = {
+        {"to nothing", 0, -1, mgErrFileIO},
+        {"into the header", 10, -1, mgErrFileIO},
+        {"into a record", start + 4 * 3 + 2, -1, mgErrFileIO},
+        {"to three records and a header to match", start + 4 * 3, 3, mgNoErr},
+    };
+    int32 round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Create(td, "cut" + std::to_string(round++));
+        ASSERT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            PathGuard p(fName);
+            FRefNum ref = 0;
+            FileRefHandle rec = nullptr;
+            if (FPOpen(p, openReadWrite, denyNeither, td.h, 0, &ref) != mgNoErr || FRefNumRecord(ref, &rec) != mgNoErr)
+                _exit(1);
+            for (int32 i = 0; i < 8; i++)
+                if (DatalogWrite(rec, td.recordTD(), td.recordTD(), &i, nullptr) != mgNoErr) _exit(2);
+            if (!(*rec)->appender.window) _exit(3);
+            // The other program's cut, on a descriptor of its own.
+            int other = open(fName.c_str(), O_RDWR);
+            if (other < 0 || ftruncate(other, off_t(c.cutTo)) != 0) _exit(4);
+            if (c.newCount >= 0) {
+                const uint8 count[4] = {0, 0, 0, uint8(c.newCount)};
+                if (pwrite(other, count, 4, 8) != 4) _exit(5);
+            }
+            close(other);
+            int32 v = 77, pos = -1;
+            int32 result[2] = {DatalogWrite(rec, td.recordTD(), td.recordTD(), &v, &pos), pos};
+            if (write(fds[1], result, sizeof result) != ssize_t(sizeof result)) _exit(6);
+            FPClose(ref);
+            _exit(0);
+        }
+        close(fds[1]);
+        int32 result[2] = {-1, -1};
+        const ssize_t got = read(fds[0], result, sizeof result);
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_EQ(got, ssize_t(sizeof result));
+        EXPECT_EQ(result[0], c.err);
+        if (c.err) continue;
+        EXPECT_EQ(result[1], c.newCount + 1);
+        EXPECT_EQ(CountOpenedAgain(td), c.newCount + 1);
+        const Bytes file = FileBytes(fName);
+        ASSERT_EQ(file.size(), start + 4 * size_t(c.newCount + 1));
+        for (int32 i = 0; i < c.newCount; i++) EXPECT_EQ(Be32At(file, start + 4 * size_t(i)), i);
+        EXPECT_EQ(Be32At(file, start + 4 * size_t(c.newCount)), 77);
+    }
+}
+
 // The record count leaves the window of the appends open; a look at the
 // refnum as a byte stream closes it and sees the file as stored.
 TEST_F(NewDatalog, AByteStreamLookAtADatalogSeesItAsStored) {
