@@ -56,15 +56,22 @@ size_t MappingFor(int64 room, int64 limit) {
     return size_t(RoundUpToPage(std::max<int64>(std::min(std::max(2 * room, kMinMapping), limit), room)));
 }
 
-// Makes the bytes from room to want part of the file, as zeros where the
-// file does not hold them yet (bytes it holds, another window's room among
-// them, stay as they are). They are written, not only counted: the file
-// system then has their space before anything is stored through the
-// mapping, where a full disk could only end the program. (Reserving blocks
-// instead would be as safe, but giving them back costs far more than the
-// zeros on file systems that discard freed blocks.)
+// Makes the bytes from room to want part of the file, its disk space taken
+// before anything is stored through the mapping (where a full disk could
+// only end the program). The blocks are allocated: bytes the file holds
+// there already (another window's room, a record another writer appended)
+// stay as they are, and those it does not hold read as zeros. Only where
+// the file system cannot allocate are zeros written from the file's end on,
+// and those could still meet a record appended meanwhile.
 // Returns: mgNoErr; mgErrDiskFull; else the translated error.
 MgErr Reserve(int fd, int64 room, int64 want) {
+    for (;;) {
+        errno = 0;
+        if (fsys::Fallocate(fd, 0, off_t(room), off_t(want - room)) == 0) return mgNoErr;
+        if (errno == EINTR) continue;
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return ErrnoErr();
+        break;
+    }
     static const uint8 kZeros[64 << 10] = {};
     struct stat st;
     errno = 0;

@@ -37,9 +37,11 @@ typedef FileWindowRec *FileWindow;
 MgErr FWindowOpen(File f, int64 limit, FileWindow *w);
 
 // Extends the window's room to at least end bytes (end <= its limit): the
-// file grows, never shrinks, by zeros written past its contents (an eighth
-// of its size and at least 64 KiB at a time, within the limit), so that the
-// disk's space is taken before anything is stored; the mapping is made
+// file grows, never shrinks, by blocks allocated past the room (an eighth
+// of its size and at least 64 KiB at a time, within the limit; zeros are
+// written where the file system cannot allocate), so that the disk's space
+// is taken before anything is stored, and what the file holds past the
+// room stays as it is; the mapping is made
 // larger when it holds fewer bytes, and the base may move.
 // Returns: mgNoErr; mgErrArg for an end past the limit; mgErrDiskFull; else
 // the translated error. On failure the room and the mapping are as they

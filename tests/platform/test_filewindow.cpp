@@ -1,5 +1,5 @@
 // Windows onto files: stores that are the file's contents at once, room
-// reserved as zeros past the contents, the last window giving the room back,
+// reserved past the contents without touching what another writer appended, the last window giving the room back,
 // cuts made through any File of the process lowering the room, and the
 // failures that leave a window as it was.
 #include "platform/qbfilewindow.h"
@@ -25,6 +25,37 @@
 namespace {
 
 QB_PLATFORM_TESTS(files);
+
+// The file system refuses to allocate blocks with err (0: it allocates as
+// it does), until the end of the guard.
+struct NoFallocate {
+    static inline int sErr = 0;
+    static int Refuse(int, int, off_t, off_t) {
+        errno = sErr;
+        return -1;
+    }
+    explicit NoFallocate(int err) {
+        sErr = err;
+        if (err) gFileSys.fallocate = Refuse;
+    }
+    ~NoFallocate() { gFileSys.fallocate = kDefaultFileSys.fallocate; }
+};
+
+// Every size query answers size (-1: the file's own) until the end of the
+// guard, as a query made just before another writer appended would.
+struct StaleSize {
+    static inline int64 sSize = -1;
+    static int Fstat(int fd, struct stat *st) {
+        const int r = kDefaultFileSys.fstat(fd, st);
+        if (r == 0) st->st_size = off_t(sSize);
+        return r;
+    }
+    explicit StaleSize(int64 size) {
+        sSize = size;
+        if (size >= 0) gFileSys.fstat = Fstat;
+    }
+    ~StaleSize() { gFileSys.fstat = kDefaultFileSys.fstat; }
+};
 
 // A file of ten digits in a folder of its own, open for reading and writing
 // (more Files onto it on request), every File and window closed at the end.
@@ -161,16 +192,59 @@ TEST_F(FileWindowTest, ACutThroughAnyFileOfTheProcessLowersTheRoom) {
     EXPECT_EQ(Size(), 0);
 }
 
+// A growth never overwrites what another writer, without a window, has
+// appended past the room: not even when the file's size it could have seen
+// was taken just before that append. Where the file system cannot allocate
+// (zeros are written then, from the file's end), the growth still takes
+// place and keeps the record.
+TEST_F(FileWindowTest, GrowthKeepsWhatAnotherWriterAppendedPastTheRoom) {
+    struct Case {
+        const char *what;
+        int fallocateErr;  // 0: the file system allocates
+    } cases[] = {{"allocated", 0}, {"no allocation", EOPNOTSUPP}, {"no allocation call", ENOSYS}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        File f = Open();
+        FileWindow w = Window(f);
+        ASSERT_EQ(w->room.load(), 10);
+        int other = open(fName.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(write(other, "OTHER", 5), 5);
+        close(other);
+        {
+            NoFallocate noFallocate(c.fallocateErr);
+            StaleSize stale(c.fallocateErr ? -1 : 10);
+            ASSERT_NE(FWindowReach(w, 12), nullptr);
+        }
+        EXPECT_GE(w->room.load(), 12);
+        EXPECT_GE(Size(), w->room.load());
+        const std::string contents = Contents();
+        EXPECT_EQ(contents.substr(0, 15), "0123456789OTHER");
+        EXPECT_EQ(contents.find_first_not_of('\0', 15), std::string::npos);
+        EXPECT_EQ(Close(w, 10), mgNoErr);
+        EXPECT_EQ(Contents(), "0123456789");
+    }
+}
+
 // Failures leave the window as it was: a full disk while reserving, and
 // windows that cannot be had at all.
 TEST_F(FileWindowTest, FailuresLeaveTheWindowAsItWas) {
     File f = Open();
     FileWindow w = Window(f);
-    FSysFailNth(1, ENOSPC, kSysPwrite);
+    FSysFailNth(1, ENOSPC, kSysFallocate);
     EXPECT_EQ(FWindowGrow(w, 20), mgErrDiskFull);
     FSysDisarm();
     EXPECT_EQ(w->room.load(), 10);
     EXPECT_EQ(Size(), 10);
+    {
+        // Where zeros are written instead, a full disk while writing them.
+        NoFallocate noFallocate(EOPNOTSUPP);
+        FSysFailNth(1, ENOSPC, kSysPwrite);
+        EXPECT_EQ(FWindowGrow(w, 20), mgErrDiskFull);
+        FSysDisarm();
+        EXPECT_EQ(w->room.load(), 10);
+        EXPECT_EQ(Size(), 10);
+    }
 
     FileWindow none = nullptr;
     EXPECT_EQ(FWindowOpen(Open(openReadOnly), 1 << 20, &none), mgErrFilePerm) << "a File not open for writing";
