@@ -22,8 +22,11 @@ using namespace fileimpl;
 
 namespace {
 
-// Reservations grow by an eighth of the file and at least this much, and a
-// new mapping holds at least this many bytes.
+// Reservations grow by twice what was stored past the room the window was
+// opened with and at least this much (not by the file's size: a window
+// opened onto a large file to append a few records must not reserve, and
+// then give back, much more than those), and a new mapping holds at least
+// this many bytes.
 constexpr int64 kMinReserve = int64(64) << 10;
 constexpr int64 kMinMapping = int64(1) << 20;
 
@@ -129,6 +132,7 @@ MgErr FWindowOpen(File f, int64 limit, FileWindow *w) {
     rec->room.store(st.st_size, std::memory_order_relaxed);
     rec->mapped = mapped;
     rec->limit = limit;
+    rec->opened = st.st_size;
     rec->file = f;
     rec->device = uint64(st.st_dev);
     rec->inode = uint64(st.st_ino);
@@ -146,7 +150,7 @@ MgErr FWindowGrow(FileWindow w, int64 end) {
     if (!w || end > w->limit) return mgErrArg;
     const int64 room = w->room.load(std::memory_order_relaxed);
     if (end <= room) return mgNoErr;
-    const int64 want = std::min(w->limit, std::max(end, room + std::max(room / 8, kMinReserve)));
+    const int64 want = std::min(w->limit, std::max(end, room + std::max(2 * (end - w->opened), kMinReserve)));
     if (MgErr err = Reserve(w->file->fd, room, want)) return err;
     if (size_t(want) > w->mapped) {
         const size_t mapped = MappingFor(want, w->limit);

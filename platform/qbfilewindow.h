@@ -18,6 +18,7 @@ struct FileWindowRec {
     std::atomic<int64> room;   // bytes from base on that lie within the file
     size_t mapped;             // bytes mapped from base on (some beyond the file)
     int64 limit;               // the file never grows past this for the window
+    int64 opened;              // the room when the window was opened
     File file;
     uint64 device, inode;      // which file, for the cuts
     FileWindowRec *next;       // the process's list of windows
@@ -37,8 +38,9 @@ typedef FileWindowRec *FileWindow;
 MgErr FWindowOpen(File f, int64 limit, FileWindow *w);
 
 // Extends the window's room to at least end bytes (end <= its limit): the
-// file grows, never shrinks, by blocks allocated past the room (an eighth
-// of its size and at least 64 KiB at a time, within the limit; zeros are
+// file grows, never shrinks, by blocks allocated past the room (twice the
+// bytes the window has been reached past its opening room, and at least
+// 64 KiB, at a time, within the limit; zeros are
 // written where the file system cannot allocate), so that the disk's space
 // is taken before anything is stored, and what the file holds past the
 // room stays as it is; the mapping is made

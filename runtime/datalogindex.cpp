@@ -190,6 +190,9 @@ int64 WindowRecordsEnd(const FlatAppender &a, int32 recordSize) {
     return a.dataStart + int64(count) * recordSize;
 }
 
+// The appends of flat records a refnum writes before it opens a window.
+constexpr int32 kWritesBeforeWindow = 4;
+
 // Opens the refnum's window when its datalog is a version 3 datalog of flat
 // records that fit the file. Returns false when there is none to be had.
 bool OpenWindow(FileRefHandle rec, ConstTDPtr recordTD) {
@@ -222,7 +225,16 @@ bool OpenWindow(FileRefHandle rec, ConstTDPtr recordTD) {
 bool AppendThroughWindow(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data,
                          int32 *posOut, MgErr *err) {
     FlatAppender &a = (*rec)->appender;
-    if (!a.window && !OpenWindow(rec, recordTD)) return false;
+    if (!a.window) {
+        // A refnum opened to append a record or two and closed again pays
+        // for no window (nor for the room reserved and given back): its
+        // first appends are written.
+        if (a.written < kWritesBeforeWindow) {
+            a.written++;
+            return false;
+        }
+        if (!OpenWindow(rec, recordTD)) return false;
+    }
     // The file's size as it is now: another program may have cut the file
     // short, and nothing is to be read or stored past its end.
     int64 fileSize = 0;

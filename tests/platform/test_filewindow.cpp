@@ -149,26 +149,35 @@ TEST_F(FileWindowTest, StoresAreTheFilesContentsAndTheLastWindowGivesTheRoomBack
     EXPECT_EQ(Size(), 15 + (int64(64) << 10));
 }
 
-// Growth goes by an eighth of the room beyond 512 KiB, stops at the limit,
-// and maps more of the file as the room passes what is mapped; what was
-// stored stays where it is in the file.
-TEST_F(FileWindowTest, GrowthFollowsTheRoomUpToTheLimit) {
-    const int64 limit = int64(3) << 20;
+// Growth goes by twice what was stored past the room the window opened
+// with (at least 64 KiB), whatever the file's size, stops at the limit, and
+// maps more of the file as the room passes what is mapped; what was stored
+// stays where it is in the file.
+TEST_F(FileWindowTest, GrowthFollowsWhatWasStoredUpToTheLimit) {
+    const int64 limit = int64(8) << 20;
     FileWindow w = Window(Open(), limit);
     ASSERT_NE(FWindowReach(w, int64(1) << 20), nullptr);
-    EXPECT_EQ(w->room.load(), int64(1) << 20);
+    EXPECT_EQ(w->room.load(), 10 + 2 * ((int64(1) << 20) - 10)) << "twice what is stored past the opening room";
     memcpy(w->base + (int64(1) << 20) - 4, "tail", 4);
-    ASSERT_NE(FWindowReach(w, (int64(1) << 20) + 1), nullptr);
-    EXPECT_EQ(w->room.load(), (int64(1) << 20) + (int64(1) << 17)) << "an eighth more";
+    const int64 room = w->room.load();
+    ASSERT_NE(FWindowReach(w, room + 1), nullptr);
+    EXPECT_EQ(w->room.load(), room + 2 * (room + 1 - 10));
     ASSERT_NE(FWindowReach(w, limit - 100), nullptr);
-    EXPECT_EQ(w->room.load(), limit - 100);
-    ASSERT_NE(FWindowReach(w, limit - 50), nullptr);
     EXPECT_EQ(w->room.load(), limit) << "never past the limit";
     EXPECT_EQ(memcmp(w->base + (int64(1) << 20) - 4, "tail", 4), 0) << "the mapping made larger";
     EXPECT_EQ(Contents().substr((size_t(1) << 20) - 4, 4), "tail");
     EXPECT_EQ(FWindowGrow(w, limit + 1), mgErrArg);
     EXPECT_EQ(FWindowReach(w, limit + 1), nullptr);
     EXPECT_EQ(w->room.load(), limit);
+    EXPECT_EQ(Close(w, 1 << 20), mgNoErr);
+
+    // A window opened onto the file, now 1 MiB long, to store a few bytes
+    // past its end reserves 64 KiB, not a share of the file.
+    FileWindow again = Window(Open(), limit);
+    ASSERT_EQ(again->room.load(), int64(1) << 20);
+    ASSERT_NE(FWindowReach(again, (int64(1) << 20) + 12), nullptr);
+    EXPECT_EQ(again->room.load(), (int64(1) << 20) + (int64(64) << 10));
+    EXPECT_EQ(Size(), (int64(1) << 20) + (int64(64) << 10));
 }
 
 // A cut through any File of the process lowers the room of the windows onto
