@@ -22,8 +22,11 @@ using namespace fileimpl;
 
 namespace {
 
-// Reservations grow by an eighth of the file and at least this much, and a
-// new mapping holds at least this many bytes.
+// Reservations grow by twice what was stored past the room the window was
+// opened with and at least this much (not by the file's size: a window
+// opened onto a large file to append a few records must not reserve, and
+// then give back, much more than those), and a new mapping holds at least
+// this many bytes.
 constexpr int64 kMinReserve = int64(64) << 10;
 constexpr int64 kMinMapping = int64(1) << 20;
 
@@ -56,15 +59,22 @@ size_t MappingFor(int64 room, int64 limit) {
     return size_t(RoundUpToPage(std::max<int64>(std::min(std::max(2 * room, kMinMapping), limit), room)));
 }
 
-// Makes the bytes from room to want part of the file, as zeros where the
-// file does not hold them yet (bytes it holds, another window's room among
-// them, stay as they are). They are written, not only counted: the file
-// system then has their space before anything is stored through the
-// mapping, where a full disk could only end the program. (Reserving blocks
-// instead would be as safe, but giving them back costs far more than the
-// zeros on file systems that discard freed blocks.)
+// Makes the bytes from room to want part of the file, its disk space taken
+// before anything is stored through the mapping (where a full disk could
+// only end the program). The blocks are allocated: bytes the file holds
+// there already (another window's room, a record another writer appended)
+// stay as they are, and those it does not hold read as zeros. Only where
+// the file system cannot allocate are zeros written from the file's end on,
+// and those could still meet a record appended meanwhile.
 // Returns: mgNoErr; mgErrDiskFull; else the translated error.
 MgErr Reserve(int fd, int64 room, int64 want) {
+    for (;;) {
+        errno = 0;
+        if (fsys::Fallocate(fd, 0, off_t(room), off_t(want - room)) == 0) return mgNoErr;
+        if (errno == EINTR) continue;
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return ErrnoErr();
+        break;
+    }
     static const uint8 kZeros[64 << 10] = {};
     struct stat st;
     errno = 0;
@@ -122,6 +132,7 @@ MgErr FWindowOpen(File f, int64 limit, FileWindow *w) {
     rec->room.store(st.st_size, std::memory_order_relaxed);
     rec->mapped = mapped;
     rec->limit = limit;
+    rec->opened = st.st_size;
     rec->file = f;
     rec->device = uint64(st.st_dev);
     rec->inode = uint64(st.st_ino);
@@ -139,7 +150,7 @@ MgErr FWindowGrow(FileWindow w, int64 end) {
     if (!w || end > w->limit) return mgErrArg;
     const int64 room = w->room.load(std::memory_order_relaxed);
     if (end <= room) return mgNoErr;
-    const int64 want = std::min(w->limit, std::max(end, room + std::max(room / 8, kMinReserve)));
+    const int64 want = std::min(w->limit, std::max(end, room + std::max(2 * (end - w->opened), kMinReserve)));
     if (MgErr err = Reserve(w->file->fd, room, want)) return err;
     if (size_t(want) > w->mapped) {
         const size_t mapped = MappingFor(want, w->limit);
@@ -150,6 +161,16 @@ MgErr FWindowGrow(FileWindow w, int64 end) {
         w->mapped = mapped;
     }
     w->room.store(want, std::memory_order_relaxed);
+    return mgNoErr;
+}
+
+MgErr FWindowFit(FileWindow w, int64 *size) {
+    if (!w) return mgErrArg;
+    struct stat st;
+    errno = 0;
+    if (fsys::Fstat(w->file->fd, &st) != 0) return ErrnoErr();
+    if (w->room.load(std::memory_order_relaxed) > st.st_size) w->room.store(st.st_size, std::memory_order_relaxed);
+    if (size) *size = st.st_size;
     return mgNoErr;
 }
 

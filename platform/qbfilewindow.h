@@ -18,6 +18,7 @@ struct FileWindowRec {
     std::atomic<int64> room;   // bytes from base on that lie within the file
     size_t mapped;             // bytes mapped from base on (some beyond the file)
     int64 limit;               // the file never grows past this for the window
+    int64 opened;              // the room when the window was opened
     File file;
     uint64 device, inode;      // which file, for the cuts
     FileWindowRec *next;       // the process's list of windows
@@ -37,9 +38,12 @@ typedef FileWindowRec *FileWindow;
 MgErr FWindowOpen(File f, int64 limit, FileWindow *w);
 
 // Extends the window's room to at least end bytes (end <= its limit): the
-// file grows, never shrinks, by zeros written past its contents (an eighth
-// of its size and at least 64 KiB at a time, within the limit), so that the
-// disk's space is taken before anything is stored; the mapping is made
+// file grows, never shrinks, by blocks allocated past the room (twice the
+// bytes the window has been reached past its opening room, and at least
+// 64 KiB, at a time, within the limit; zeros are
+// written where the file system cannot allocate), so that the disk's space
+// is taken before anything is stored, and what the file holds past the
+// room stays as it is; the mapping is made
 // larger when it holds fewer bytes, and the base may move.
 // Returns: mgNoErr; mgErrArg for an end past the limit; mgErrDiskFull; else
 // the translated error. On failure the room and the mapping are as they
@@ -52,6 +56,14 @@ inline UPtr FWindowReach(FileWindow w, int64 end) {
     if (__builtin_expect(end <= w->room.load(std::memory_order_relaxed), 1)) return w->base;
     return FWindowGrow(w, end) == mgNoErr ? w->base : nullptr;
 }
+
+// Lowers the window's room to the file's size when the file is shorter (a
+// program that is not this file manager may have cut it), so that nothing
+// is stored into mapped bytes past its end; *size (may be null) receives
+// the size.
+// Returns: mgNoErr; else the translated error of the size query (the room
+// is then as it was).
+MgErr FWindowFit(FileWindow w, int64 *size);
 
 // Closes the window and frees its record. When it was the last window onto
 // the file, in this process or another, and keep is not negative, the file

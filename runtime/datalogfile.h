@@ -37,12 +37,14 @@ struct Facts {
 
 // What a refnum appending flat records keeps: the window its appends store
 // through (null while none is open), whether it may open one (not once one
-// could not be had or grown: its appends are then written), where records
-// start, and the flattened size of a record of the descriptor whose bytes it
-// measured (tdSize 0: none).
+// could not be had or grown: its appends are then written), how many of its
+// appends were written before it opened one, where records start, and the
+// flattened size of a record of the descriptor whose bytes it measured
+// (tdSize 0: none).
 struct FlatAppender {
     FileWindow window;
     bool refused;
+    int32 written;
     int32 dataStart;
     int32 recordSize;
     int32 tdSize;

@@ -190,6 +190,9 @@ int64 WindowRecordsEnd(const FlatAppender &a, int32 recordSize) {
     return a.dataStart + int64(count) * recordSize;
 }
 
+// The appends of flat records a refnum writes before it opens a window.
+constexpr int32 kWritesBeforeWindow = 4;
+
 // Opens the refnum's window when its datalog is a version 3 datalog of flat
 // records that fit the file. Returns false when there is none to be had.
 bool OpenWindow(FileRefHandle rec, ConstTDPtr recordTD) {
@@ -222,15 +225,33 @@ bool OpenWindow(FileRefHandle rec, ConstTDPtr recordTD) {
 bool AppendThroughWindow(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data,
                          int32 *posOut, MgErr *err) {
     FlatAppender &a = (*rec)->appender;
-    if (!a.window && !OpenWindow(rec, recordTD)) return false;
+    if (!a.window) {
+        // A refnum opened to append a record or two and closed again pays
+        // for no window (nor for the room reserved and given back): its
+        // first appends are written.
+        if (a.written < kWritesBeforeWindow) {
+            a.written++;
+            return false;
+        }
+        if (!OpenWindow(rec, recordTD)) return false;
+    }
+    // The file's size as it is now: another program may have cut the file
+    // short, and nothing is to be read or stored past its end.
+    int64 fileSize = 0;
+    if (FWindowFit(a.window, &fileSize) != mgNoErr) {
+        DatalogReleaseWindow(rec);
+        return false;
+    }
     const int32 size = AppenderRecordSize(a, recordTD);
     const int64 at = WindowRecordsEnd(a, size);
-    if (at < 0 || at + size > INT32_MAX) return false;
     // Records past the window's room (another window appended them) must
-    // be in the file; a count beyond the file is the writes' to report.
-    int32 eof = 0;
-    if (at > a.window->room.load(std::memory_order_relaxed) && (FMFileSize((*rec)->file, &eof) || at > eof))
+    // be in the file; a header cut off or a count beyond the file is the
+    // writes' to report.
+    if (at < 0 || at > fileSize) {
+        DatalogReleaseWindow(rec);
         return false;
+    }
+    if (at + size > INT32_MAX) return false;
     UPtr base = FWindowReach(a.window, at + size);
     if (!base) {
         // No room to be had (a full disk, a file system that cannot

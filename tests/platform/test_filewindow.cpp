@@ -1,5 +1,5 @@
 // Windows onto files: stores that are the file's contents at once, room
-// reserved as zeros past the contents, the last window giving the room back,
+// reserved past the contents without touching what another writer appended, the last window giving the room back,
 // cuts made through any File of the process lowering the room, and the
 // failures that leave a window as it was.
 #include "platform/qbfilewindow.h"
@@ -25,6 +25,37 @@
 namespace {
 
 QB_PLATFORM_TESTS(files);
+
+// The file system refuses to allocate blocks with err (0: it allocates as
+// it does), until the end of the guard.
+struct NoFallocate {
+    static inline int sErr = 0;
+    static int Refuse(int, int, off_t, off_t) {
+        errno = sErr;
+        return -1;
+    }
+    explicit NoFallocate(int err) {
+        sErr = err;
+        if (err) gFileSys.fallocate = Refuse;
+    }
+    ~NoFallocate() { gFileSys.fallocate = kDefaultFileSys.fallocate; }
+};
+
+// Every size query answers size (-1: the file's own) until the end of the
+// guard, as a query made just before another writer appended would.
+struct StaleSize {
+    static inline int64 sSize = -1;
+    static int Fstat(int fd, struct stat *st) {
+        const int r = kDefaultFileSys.fstat(fd, st);
+        if (r == 0) st->st_size = off_t(sSize);
+        return r;
+    }
+    explicit StaleSize(int64 size) {
+        sSize = size;
+        if (size >= 0) gFileSys.fstat = Fstat;
+    }
+    ~StaleSize() { gFileSys.fstat = kDefaultFileSys.fstat; }
+};
 
 // A file of ten digits in a folder of its own, open for reading and writing
 // (more Files onto it on request), every File and window closed at the end.
@@ -118,26 +149,35 @@ TEST_F(FileWindowTest, StoresAreTheFilesContentsAndTheLastWindowGivesTheRoomBack
     EXPECT_EQ(Size(), 15 + (int64(64) << 10));
 }
 
-// Growth goes by an eighth of the room beyond 512 KiB, stops at the limit,
-// and maps more of the file as the room passes what is mapped; what was
-// stored stays where it is in the file.
-TEST_F(FileWindowTest, GrowthFollowsTheRoomUpToTheLimit) {
-    const int64 limit = int64(3) << 20;
+// Growth goes by twice what was stored past the room the window opened
+// with (at least 64 KiB), whatever the file's size, stops at the limit, and
+// maps more of the file as the room passes what is mapped; what was stored
+// stays where it is in the file.
+TEST_F(FileWindowTest, GrowthFollowsWhatWasStoredUpToTheLimit) {
+    const int64 limit = int64(8) << 20;
     FileWindow w = Window(Open(), limit);
     ASSERT_NE(FWindowReach(w, int64(1) << 20), nullptr);
-    EXPECT_EQ(w->room.load(), int64(1) << 20);
+    EXPECT_EQ(w->room.load(), 10 + 2 * ((int64(1) << 20) - 10)) << "twice what is stored past the opening room";
     memcpy(w->base + (int64(1) << 20) - 4, "tail", 4);
-    ASSERT_NE(FWindowReach(w, (int64(1) << 20) + 1), nullptr);
-    EXPECT_EQ(w->room.load(), (int64(1) << 20) + (int64(1) << 17)) << "an eighth more";
+    const int64 room = w->room.load();
+    ASSERT_NE(FWindowReach(w, room + 1), nullptr);
+    EXPECT_EQ(w->room.load(), room + 2 * (room + 1 - 10));
     ASSERT_NE(FWindowReach(w, limit - 100), nullptr);
-    EXPECT_EQ(w->room.load(), limit - 100);
-    ASSERT_NE(FWindowReach(w, limit - 50), nullptr);
     EXPECT_EQ(w->room.load(), limit) << "never past the limit";
     EXPECT_EQ(memcmp(w->base + (int64(1) << 20) - 4, "tail", 4), 0) << "the mapping made larger";
     EXPECT_EQ(Contents().substr((size_t(1) << 20) - 4, 4), "tail");
     EXPECT_EQ(FWindowGrow(w, limit + 1), mgErrArg);
     EXPECT_EQ(FWindowReach(w, limit + 1), nullptr);
     EXPECT_EQ(w->room.load(), limit);
+    EXPECT_EQ(Close(w, 1 << 20), mgNoErr);
+
+    // A window opened onto the file, now 1 MiB long, to store a few bytes
+    // past its end reserves 64 KiB, not a share of the file.
+    FileWindow again = Window(Open(), limit);
+    ASSERT_EQ(again->room.load(), int64(1) << 20);
+    ASSERT_NE(FWindowReach(again, (int64(1) << 20) + 12), nullptr);
+    EXPECT_EQ(again->room.load(), (int64(1) << 20) + (int64(64) << 10));
+    EXPECT_EQ(Size(), (int64(1) << 20) + (int64(64) << 10));
 }
 
 // A cut through any File of the process lowers the room of the windows onto
@@ -161,16 +201,59 @@ TEST_F(FileWindowTest, ACutThroughAnyFileOfTheProcessLowersTheRoom) {
     EXPECT_EQ(Size(), 0);
 }
 
+// A growth never overwrites what another writer, without a window, has
+// appended past the room: not even when the file's size it could have seen
+// was taken just before that append. Where the file system cannot allocate
+// (zeros are written then, from the file's end), the growth still takes
+// place and keeps the record.
+TEST_F(FileWindowTest, GrowthKeepsWhatAnotherWriterAppendedPastTheRoom) {
+    struct Case {
+        const char *what;
+        int fallocateErr;  // 0: the file system allocates
+    } cases[] = {{"allocated", 0}, {"no allocation", EOPNOTSUPP}, {"no allocation call", ENOSYS}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        File f = Open();
+        FileWindow w = Window(f);
+        ASSERT_EQ(w->room.load(), 10);
+        int other = open(fName.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(write(other, "OTHER", 5), 5);
+        close(other);
+        {
+            NoFallocate noFallocate(c.fallocateErr);
+            StaleSize stale(c.fallocateErr ? -1 : 10);
+            ASSERT_NE(FWindowReach(w, 12), nullptr);
+        }
+        EXPECT_GE(w->room.load(), 12);
+        EXPECT_GE(Size(), w->room.load());
+        const std::string contents = Contents();
+        EXPECT_EQ(contents.substr(0, 15), "0123456789OTHER");
+        EXPECT_EQ(contents.find_first_not_of('\0', 15), std::string::npos);
+        EXPECT_EQ(Close(w, 10), mgNoErr);
+        EXPECT_EQ(Contents(), "0123456789");
+    }
+}
+
 // Failures leave the window as it was: a full disk while reserving, and
 // windows that cannot be had at all.
 TEST_F(FileWindowTest, FailuresLeaveTheWindowAsItWas) {
     File f = Open();
     FileWindow w = Window(f);
-    FSysFailNth(1, ENOSPC, kSysPwrite);
+    FSysFailNth(1, ENOSPC, kSysFallocate);
     EXPECT_EQ(FWindowGrow(w, 20), mgErrDiskFull);
     FSysDisarm();
     EXPECT_EQ(w->room.load(), 10);
     EXPECT_EQ(Size(), 10);
+    {
+        // Where zeros are written instead, a full disk while writing them.
+        NoFallocate noFallocate(EOPNOTSUPP);
+        FSysFailNth(1, ENOSPC, kSysPwrite);
+        EXPECT_EQ(FWindowGrow(w, 20), mgErrDiskFull);
+        FSysDisarm();
+        EXPECT_EQ(w->room.load(), 10);
+        EXPECT_EQ(Size(), 10);
+    }
 
     FileWindow none = nullptr;
     EXPECT_EQ(FWindowOpen(Open(openReadOnly), 1 << 20, &none), mgErrFilePerm) << "a File not open for writing";

@@ -331,6 +331,20 @@ struct NoMappings {
     ~NoMappings() { gFileSys.mmap = kDefaultFileSys.mmap; }
 };
 
+// Counts the mappings made until the end of the guard.
+struct CountMappings {
+    static inline int32 sCount = 0;
+    static void *Mmap(void *addr, size_t length, int prot, int flags, int fd, off_t offset) {
+        sCount++;
+        return kDefaultFileSys.mmap(addr, length, prot, flags, fd, offset);
+    }
+    CountMappings() {
+        sCount = 0;
+        gFileSys.mmap = Mmap;
+    }
+    ~CountMappings() { gFileSys.mmap = kDefaultFileSys.mmap; }
+};
+
 // Where no window can be had, a crash at every write of a run of appends:
 // the datalog read back holds every record whose append returned, and its
 // header and records are the general writer's after those appends.
@@ -401,8 +415,8 @@ struct IndexRecord {
 // append). The datalog it leaves opens as a datalog of the type, counts at
 // least every record reported, and holds every record it counts; the room
 // reserved past them is zeros but for the record an unfinished append may
-// have begun. The next append to it, once closed, leaves the file exactly
-// its records.
+// have begun. The next run of appends to it (long enough to open a window
+// of its own), once closed, leaves the file exactly its records.
 TEST_F(NewDatalog, AKilledAppenderLeavesEveryRecordItsAppendsReturned) {
     std::mt19937 rng(772);
     TDBlock td = TDBlock::Datalog("{i32, dbl}");
@@ -457,11 +471,13 @@ TEST_F(NewDatalog, AKilledAppenderLeavesEveryRecordItsAppendsReturned) {
 
         PathGuard p(fName);
         ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &fRef), mgNoErr);
-        IndexRecord next(td.recordTD(), count);
-        int32 pos = -1;
-        ASSERT_EQ(Write(td, td.recordTD(), next.data, &pos), mgNoErr);
-        EXPECT_EQ(pos, count + 1);
-        EXPECT_EQ(Stored().size(), size_t(start) + 12 * size_t(count + 1));
+        for (int32 i = count; i < count + 5; i++) {
+            IndexRecord next(td.recordTD(), i);
+            int32 pos = -1;
+            ASSERT_EQ(Write(td, td.recordTD(), next.data, &pos), mgNoErr);
+            EXPECT_EQ(pos, i + 1);
+        }
+        EXPECT_EQ(Stored().size(), size_t(start) + 12 * size_t(count + 5));
         ASSERT_EQ(FPClose(fRef), mgNoErr);
         fRef = 0;
     }
@@ -480,7 +496,9 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &second), mgNoErr);
     FileRefHandle secondRec = nullptr;
     ASSERT_EQ(FRefNumRecord(second, &secondRec), mgNoErr);
-    for (int32 i = 0; i < 10; i++) {
+    // Each refnum's first appends are written, the later ones go through
+    // its window.
+    for (int32 i = 0; i < 15; i++) {
         int32 pos = -1;
         if (i % 3 == 2) {
             ASSERT_EQ(DatalogWrite(secondRec, td.recordTD(), td.recordTD(), &i, &pos), mgNoErr);
@@ -493,9 +511,9 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     ASSERT_NE((*secondRec)->appender.window, nullptr);
     const size_t start = 16 + TD("i32").size();
     const Bytes file = FileBytes(fName);
-    ASSERT_GT(file.size(), start + 40) << "the room of the windows";
-    EXPECT_EQ(Be32At(file, 8), 10);
-    for (int32 i = 0; i < 10; i++) EXPECT_EQ(Be32At(file, start + 4 * size_t(i)), i);
+    ASSERT_GT(file.size(), start + 60) << "the room of the windows";
+    EXPECT_EQ(Be32At(file, 8), 15);
+    for (int32 i = 0; i < 15; i++) EXPECT_EQ(Be32At(file, start + 4 * size_t(i)), i);
 
     // The file cut back to four records and its header to match, through
     // the file itself: the next append goes fifth, into the file.
@@ -525,21 +543,128 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     EXPECT_EQ(FPClose(second), mgNoErr);
 }
 
+// Another program cuts the file short while a refnum appends through a
+// window (to nothing, into the header, into a record, or to fewer records
+// with the header rewritten to match). The next append neither touches
+// bytes past the file's end nor ends the program: it reports a file error,
+// or appends behind the records that are left. Each round runs in a child,
+// so that a store past the end shows as the child's death.
+TEST_F(NewDatalog, AFileCutShortByAnotherProgramIsNoCrash) {
+    TDBlock td = TDBlock::Datalog("i32");
+    const size_t start = 16 + TD("i32").size();
+    struct Case {
+        const char *what;
+        size_t cutTo;
+        int32 newCount;  // the count written into the header after the cut; -1: none
+        MgErr err;
+    } cases[] = {
+        {"to nothing", 0, -1, mgErrFileIO},
+        {"into the header", 10, -1, mgErrFileIO},
+        {"into a record", start + 4 * 3 + 2, -1, mgErrFileIO},
+        {"to three records and a header to match", start + 4 * 3, 3, mgNoErr},
+    };
+    int32 round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Create(td, "cut" + std::to_string(round++));
+        ASSERT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            PathGuard p(fName);
+            FRefNum ref = 0;
+            FileRefHandle rec = nullptr;
+            if (FPOpen(p, openReadWrite, denyNeither, td.h, 0, &ref) != mgNoErr || FRefNumRecord(ref, &rec) != mgNoErr)
+                _exit(1);
+            for (int32 i = 0; i < 8; i++)
+                if (DatalogWrite(rec, td.recordTD(), td.recordTD(), &i, nullptr) != mgNoErr) _exit(2);
+            if (!(*rec)->appender.window) _exit(3);
+            // The other program's cut, on a descriptor of its own.
+            int other = open(fName.c_str(), O_RDWR);
+            if (other < 0 || ftruncate(other, off_t(c.cutTo)) != 0) _exit(4);
+            if (c.newCount >= 0) {
+                const uint8 count[4] = {0, 0, 0, uint8(c.newCount)};
+                if (pwrite(other, count, 4, 8) != 4) _exit(5);
+            }
+            close(other);
+            int32 v = 77, pos = -1;
+            int32 result[2] = {DatalogWrite(rec, td.recordTD(), td.recordTD(), &v, &pos), pos};
+            if (write(fds[1], result, sizeof result) != ssize_t(sizeof result)) _exit(6);
+            FPClose(ref);
+            _exit(0);
+        }
+        close(fds[1]);
+        int32 result[2] = {-1, -1};
+        const ssize_t got = read(fds[0], result, sizeof result);
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_EQ(got, ssize_t(sizeof result));
+        EXPECT_EQ(result[0], c.err);
+        if (c.err) continue;
+        EXPECT_EQ(result[1], c.newCount + 1);
+        EXPECT_EQ(CountOpenedAgain(td), c.newCount + 1);
+        const Bytes file = FileBytes(fName);
+        ASSERT_EQ(file.size(), start + 4 * size_t(c.newCount + 1));
+        for (int32 i = 0; i < c.newCount; i++) EXPECT_EQ(Be32At(file, start + 4 * size_t(i)), i);
+        EXPECT_EQ(Be32At(file, start + 4 * size_t(c.newCount)), 77);
+    }
+}
+
+// A refnum opened to append a record and closed again, over and over,
+// maps nothing and never makes the file longer than its records; a refnum
+// that keeps appending opens a window after its first few appends.
+TEST_F(NewDatalog, OneShotAppendsOpenNoWindow) {
+    CountMappings mappings;
+    TDBlock td = TDBlock::Datalog("i32");
+    Create(td);
+    ASSERT_EQ(FPClose(fRef), mgNoErr);
+    fRef = 0;
+    const size_t start = 16 + TD("i32").size();
+    PathGuard p(fName);
+    for (int32 i = 0; i < 6; i++) {
+        ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &fRef), mgNoErr);
+        int32 pos = -1;
+        ASSERT_EQ(Write(td, td.recordTD(), &i, &pos), mgNoErr);
+        EXPECT_EQ(pos, i + 1);
+        EXPECT_EQ((*Rec())->appender.window, nullptr);
+        EXPECT_EQ(FileBytes(fName).size(), start + 4 * size_t(i + 1));
+        ASSERT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+    }
+    EXPECT_EQ(CountMappings::sCount, 0);
+
+    ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &fRef), mgNoErr);
+    for (int32 i = 6; i < 12; i++) {
+        ASSERT_EQ(Write(td, td.recordTD(), &i), mgNoErr);
+        EXPECT_EQ((*Rec())->appender.window != nullptr, i >= 10) << i;
+    }
+    const Bytes stored = Stored();
+    ASSERT_EQ(stored.size(), start + 48);
+    for (int32 i = 0; i < 12; i++) EXPECT_EQ(Be32At(stored, start + 4 * size_t(i)), i);
+}
+
 // The record count leaves the window of the appends open; a look at the
 // refnum as a byte stream closes it and sees the file as stored.
 TEST_F(NewDatalog, AByteStreamLookAtADatalogSeesItAsStored) {
     TDBlock td = TDBlock::Datalog("{i32, dbl}");
     Create(td);
-    for (int32 i = 0; i < 3; i++) {
+    for (int32 i = 0; i < 6; i++) {
         IndexRecord r(td.recordTD(), i);
         ASSERT_EQ(Write(td, td.recordTD(), r.data), mgNoErr);
     }
     int32 eof = -1;
     ASSERT_EQ(FPEOF(fRef, td.h, 0, 1, 0, &eof), mgNoErr);
-    EXPECT_EQ(eof, 3);
+    EXPECT_EQ(eof, 6);
     EXPECT_NE((*Rec())->appender.window, nullptr);
     ASSERT_EQ(FPEOF(fRef, nullptr, 0, 1, 0, &eof), mgNoErr);
-    EXPECT_EQ(eof, 16 + TDSize(td.recordTD()) + 36);
+    EXPECT_EQ(eof, 16 + TDSize(td.recordTD()) + 72);
     EXPECT_EQ((*Rec())->appender.window, nullptr);
 }
 
