@@ -114,6 +114,8 @@ MgErr FRefNumSetFile(FRefNum refnum, File fd) {
     FileRefHandle rec = nullptr;
     if (MgErr err = FRefNumRecord(refnum, &rec)) return err;
     DatalogReleaseWindow(rec);
+    // Another file: what the appends learnt of the last one goes with it.
+    (*rec)->appender = datalog::FlatAppender{};
     (*rec)->file = fd;
     (*rec)->recordIndex = 0;
     (*rec)->ahead.length = (*rec)->ahead.used = 0;
