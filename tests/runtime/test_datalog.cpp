@@ -51,6 +51,21 @@ protected:
         }
         RefnumJarTest::TearDown();
     }
+    // Forks a child that appends to the datalog created last; fds gets a
+    // pipe for its reports. Returns the child's pid in the parent (-1 when
+    // no pipe or child could be made) and 0 in the child, which holds the
+    // datalog opened again in *ref and *rec (ending with status 1 when it
+    // does not open) and the pipe's write end alone.
+    pid_t ForkAppender(const TDBlock &td, int fds[2], FRefNum *ref, FileRefHandle *rec) {
+        if (pipe(fds) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid != 0) return pid;
+        close(fds[0]);
+        PathGuard p(fName);
+        if (FPOpen(p, openReadWrite, denyNeither, td.h, 0, ref) != mgNoErr || FRefNumRecord(*ref, rec) != mgNoErr)
+            _exit(1);
+        return 0;
+    }
     FileRefHandle Rec() {
         FileRefHandle rec = nullptr;
         EXPECT_EQ(FRefNumRecord(fRef, &rec), mgNoErr);
@@ -430,16 +445,11 @@ TEST_F(NewDatalog, AKilledAppenderLeavesEveryRecordItsAppendsReturned) {
         const int32 reports = int32(rng() % 30000);
         const uint32 spin = rng() % 20000;
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t pid = fork();
+        FRefNum ref = 0;
+        FileRefHandle rec = nullptr;
+        const pid_t pid = ForkAppender(td, fds, &ref, &rec);
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            close(fds[0]);
-            PathGuard p(fName);
-            FRefNum ref = 0;
-            FileRefHandle rec = nullptr;
-            if (FPOpen(p, openReadWrite, denyNeither, td.h, 0, &ref) != mgNoErr || FRefNumRecord(ref, &rec) != mgNoErr)
-                _exit(1);
             for (int32 i = 0;; i++) {
                 IndexRecord r(td.recordTD(), i);
                 int32 pos = 0;
@@ -570,16 +580,11 @@ TEST_F(NewDatalog, AFileCutShortByAnotherProgramIsNoCrash) {
         ASSERT_EQ(FPClose(fRef), mgNoErr);
         fRef = 0;
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t pid = fork();
+        FRefNum ref = 0;
+        FileRefHandle rec = nullptr;
+        const pid_t pid = ForkAppender(td, fds, &ref, &rec);
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            close(fds[0]);
-            PathGuard p(fName);
-            FRefNum ref = 0;
-            FileRefHandle rec = nullptr;
-            if (FPOpen(p, openReadWrite, denyNeither, td.h, 0, &ref) != mgNoErr || FRefNumRecord(ref, &rec) != mgNoErr)
-                _exit(1);
             for (int32 i = 0; i < 8; i++)
                 if (DatalogWrite(rec, td.recordTD(), td.recordTD(), &i, nullptr) != mgNoErr) _exit(2);
             if (!(*rec)->appender.window) _exit(3);
