@@ -51,20 +51,32 @@ protected:
         }
         RefnumJarTest::TearDown();
     }
-    // Forks a child that appends to the datalog created last; fds gets a
-    // pipe for its reports. Returns the child's pid in the parent (-1 when
-    // no pipe or child could be made) and 0 in the child, which holds the
-    // datalog opened again in *ref and *rec (ending with status 1 when it
-    // does not open) and the pipe's write end alone.
-    pid_t ForkAppender(const TDBlock &td, int fds[2], FRefNum *ref, FileRefHandle *rec) {
-        if (pipe(fds) != 0) return -1;
-        const pid_t pid = fork();
-        if (pid != 0) return pid;
-        close(fds[0]);
+    // A child process that appends to a datalog: its pid (0 in the child,
+    // -1 when none could be made), the pipe of its reports (the child keeps
+    // the write end alone), and in the child the datalog opened again.
+    struct ChildAppender {
+        pid_t pid = -1;
+        int fds[2] = {-1, -1};
+        FRefNum ref = 0;
+        FileRefHandle rec = nullptr;
+    };
+    // Creates the datalog name of the type, closes it and forks a child that
+    // opens it again to append (the child ends with status 1 when it does
+    // not open).
+    ChildAppender ForkAppender(const TDBlock &td, const std::string &name) {
+        ChildAppender child;
+        Create(td, name);
+        EXPECT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+        if (pipe(child.fds) != 0) return child;
+        child.pid = fork();
+        if (child.pid != 0) return child;
+        close(child.fds[0]);
         PathGuard p(fName);
-        if (FPOpen(p, openReadWrite, denyNeither, td.h, 0, ref) != mgNoErr || FRefNumRecord(*ref, rec) != mgNoErr)
+        if (FPOpen(p, openReadWrite, denyNeither, td.h, 0, &child.ref) != mgNoErr ||
+            FRefNumRecord(child.ref, &child.rec) != mgNoErr)
             _exit(1);
-        return 0;
+        return child;
     }
     FileRefHandle Rec() {
         FileRefHandle rec = nullptr;
@@ -439,33 +451,28 @@ TEST_F(NewDatalog, AKilledAppenderLeavesEveryRecordItsAppendsReturned) {
     const int32 start = 16 + TDSize(td.recordTD());
     for (int32 round = 0; round < 16; round++) {
         SCOPED_TRACE(round);
-        Create(td, "killed" + std::to_string(round));
-        ASSERT_EQ(FPClose(fRef), mgNoErr);
-        fRef = 0;
         const int32 reports = int32(rng() % 30000);
         const uint32 spin = rng() % 20000;
-        int fds[2];
-        FRefNum ref = 0;
-        FileRefHandle rec = nullptr;
-        const pid_t pid = ForkAppender(td, fds, &ref, &rec);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const ChildAppender child = ForkAppender(td, "killed" + std::to_string(round));
+        ASSERT_GE(child.pid, 0);
+        if (child.pid == 0) {
             for (int32 i = 0;; i++) {
                 IndexRecord r(td.recordTD(), i);
                 int32 pos = 0;
-                if (DatalogWrite(rec, td.recordTD(), td.recordTD(), r.data, &pos) != mgNoErr || pos != i + 1) _exit(2);
-                if (write(fds[1], &pos, sizeof pos) != ssize_t(sizeof pos)) _exit(3);
+                if (DatalogWrite(child.rec, td.recordTD(), td.recordTD(), r.data, &pos) != mgNoErr || pos != i + 1)
+                    _exit(2);
+                if (write(child.fds[1], &pos, sizeof pos) != ssize_t(sizeof pos)) _exit(3);
             }
         }
-        close(fds[1]);
+        close(child.fds[1]);
         int32 returned = 0, got = 0;
-        while (returned < reports && read(fds[0], &got, sizeof got) == ssize_t(sizeof got)) returned = got;
+        while (returned < reports && read(child.fds[0], &got, sizeof got) == ssize_t(sizeof got)) returned = got;
         for (volatile uint32 k = 0; k < spin; k = k + 1) {
         }
-        kill(pid, SIGKILL);
+        kill(child.pid, SIGKILL);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        close(fds[0]);
+        ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+        close(child.fds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
 
         const int32 count = CountOpenedAgain(td);
@@ -576,18 +583,12 @@ TEST_F(NewDatalog, AFileCutShortByAnotherProgramIsNoCrash) {
     int32 round = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Create(td, "cut" + std::to_string(round++));
-        ASSERT_EQ(FPClose(fRef), mgNoErr);
-        fRef = 0;
-        int fds[2];
-        FRefNum ref = 0;
-        FileRefHandle rec = nullptr;
-        const pid_t pid = ForkAppender(td, fds, &ref, &rec);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const ChildAppender child = ForkAppender(td, "cut" + std::to_string(round++));
+        ASSERT_GE(child.pid, 0);
+        if (child.pid == 0) {
             for (int32 i = 0; i < 8; i++)
-                if (DatalogWrite(rec, td.recordTD(), td.recordTD(), &i, nullptr) != mgNoErr) _exit(2);
-            if (!(*rec)->appender.window) _exit(3);
+                if (DatalogWrite(child.rec, td.recordTD(), td.recordTD(), &i, nullptr) != mgNoErr) _exit(2);
+            if (!(*child.rec)->appender.window) _exit(3);
             // The other program's cut, on a descriptor of its own.
             int other = open(fName.c_str(), O_RDWR);
             if (other < 0 || ftruncate(other, off_t(c.cutTo)) != 0) _exit(4);
@@ -597,17 +598,17 @@ TEST_F(NewDatalog, AFileCutShortByAnotherProgramIsNoCrash) {
             }
             close(other);
             int32 v = 77, pos = -1;
-            int32 result[2] = {DatalogWrite(rec, td.recordTD(), td.recordTD(), &v, &pos), pos};
-            if (write(fds[1], result, sizeof result) != ssize_t(sizeof result)) _exit(6);
-            FPClose(ref);
+            int32 result[2] = {DatalogWrite(child.rec, td.recordTD(), td.recordTD(), &v, &pos), pos};
+            if (write(child.fds[1], result, sizeof result) != ssize_t(sizeof result)) _exit(6);
+            FPClose(child.ref);
             _exit(0);
         }
-        close(fds[1]);
+        close(child.fds[1]);
         int32 result[2] = {-1, -1};
-        const ssize_t got = read(fds[0], result, sizeof result);
-        close(fds[0]);
+        const ssize_t got = read(child.fds[0], result, sizeof result);
+        close(child.fds[0]);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
         ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
         ASSERT_EQ(WEXITSTATUS(status), 0);
         ASSERT_EQ(got, ssize_t(sizeof result));
