@@ -378,6 +378,56 @@ MgErr CodeErrorStopMsg(UHandle dsh, int32 code, int32 source, intptr_t object) {
     return mgNoErr;
 }
 
+namespace {
+
+// The slots that the engine calls without asking whether they are filled,
+// by name for the debug line.
+struct RequiredSlot {
+    const char *name;
+    bool (*filled)(const CProcs &);
+};
+constexpr RequiredSlot kRequiredSlots[] = {
+    {"go", [](const CProcs &p) { return p.go != nullptr; }},
+    {"retry", [](const CProcs &p) { return p.retry != nullptr; }},
+    {"resume", [](const CProcs &p) { return p.resume != nullptr; }},
+    {"reset", [](const CProcs &p) { return p.reset != nullptr; }},
+    {"init", [](const CProcs &p) { return p.init != nullptr; }},
+    {"load", [](const CProcs &p) { return p.load != nullptr; }},
+    {"error stop", [](const CProcs &p) { return p.errorStop != nullptr; }},
+    {"set all defaults", [](const CProcs &p) { return p.setAllDflt != nullptr; }},
+    {"code entry", [](const CProcs &p) { return p.codeEntry != 0; }},
+    {"C routine", [](const CProcs &p) { return p.cRoutine != nullptr; }},
+};
+
+}  // namespace
+
+// The code is checked once, as it installed itself and before any message
+// calls it, so that a gap in what it installed refuses the code instead of
+// failing an assertion when the engine first reaches for the slot. The VI's
+// kinds whose code is left untouched fill no slot, so code of such a kind
+// read from a file is refused too: nothing could enter it.
+bool CodeInstalledWhole(UHandle dsh) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return false;
+    if (!Executable(ds)) return true;
+    const char *missing = nullptr;
+    for (const RequiredSlot &slot : kRequiredSlots) {
+        if (!slot.filled(ds->procs)) {
+            missing = slot.name;
+            break;
+        }
+    }
+    if (missing) {
+        DBPrintf("code of \"%p\" leaves its %s procedure empty", VIGetName(ds->viRecord), missing);
+        return false;
+    }
+    if (ds->nClumpQEs == kBrokenClumpTable) {
+        DBPrintf("code of \"%p\" gave a clump table that does not hold its clumps", VIGetName(ds->viRecord));
+        return false;
+    }
+    return true;
+}
+
 // ---- Entry lock and clump table ----
 
 MgErr InitVIEntry(VIEntry *entry, int32 messageLock, int32 subroutine) {
@@ -417,17 +467,22 @@ void DisposeVIEntry(VIEntry *entry) {
 }
 
 // The clumps are the elements chained behind the own element; the own
-// element itself has no clump number.
+// element itself has no clump number. The table and the chain are the
+// code's: one that does not fit the other is the code's fault, reported
+// through the count rather than by an assertion, and the walk never goes
+// further than the table reaches.
 void InitQETable(DataSpace *ds, QE **table, int32 count) {
-    ds->nClumpQEs = count;
-    ds->clumpQEs = table;
+    ds->nClumpQEs = count < 0 ? kBrokenClumpTable : count;
+    ds->clumpQEs = count < 0 ? nullptr : table;
     int32 n = 0;
-    for (QE *qe = ds->ownQE.clumpNext; qe; qe = qe->clumpNext, n++) {
-        if (n >= count) {
-            DBAssert(kDBSource, __LINE__, "clump chain no longer than its table");
+    for (QE *qe = ds->ownQE.clumpNext; qe && count >= 0; qe = qe->clumpNext, n++) {
+        if (n >= count || !table || qe->magic != kMagicQELM) {
+            DBPrintf("InitQETable: clump %ld of \"%p\" does not fit a table of %ld", long(n),
+                     ds->viRecord ? VIGetName(ds->viRecord) : reinterpret_cast<ConstPStr>(""), long(count));
+            ds->nClumpQEs = kBrokenClumpTable;
+            ds->clumpQEs = nullptr;
             return;
         }
-        if (qe->magic != kMagicQELM) DBAssert(kDBSource, __LINE__, "clump element magic");
         table[n] = qe;
         qe->clumpNumber = n;
     }

@@ -5,6 +5,10 @@
 
 #include "exec/execrecords.h"
 
+// The clump count of a data space whose code gave InitQETable a table that
+// cannot hold its clump chain.
+constexpr int32 kBrokenClumpTable = -1;
+
 extern "C" {
 // Installs the default procedure slots (flag 0) or only go, error stop and
 // the C routine (flag non-zero).
@@ -30,6 +34,14 @@ MgErr CodeDCOCopyMsg(UHandle dsh, int32 dco, void *from, void *to);
 MgErr CodeDCOCopyToOpMsg(UHandle dsh, int32 dco, void *to);
 MgErr CodeDCOCopyFrOpMsg(UHandle dsh, int32 dco, void *from);
 MgErr CodeErrorStopMsg(UHandle dsh, int32 code, int32 source, intptr_t object);
+// After CodeInitCodePtrsMsg: whether the engine may go on to call the data
+// space's code. That is so when the code filled every slot the engine calls
+// without looking (go, retry, resume, reset, init, load, error stop, set all
+// defaults, code entry and C routine) and kept its clump table whole
+// (InitQETable); and for code marked not executable, which is never called.
+// Returns false otherwise, after a debug line that names the VI and the
+// first empty slot or the broken table; the caller refuses the code.
+bool CodeInstalledWhole(UHandle dsh);
 // Whether CodeInitMsg must restore the no-shrink flags of the front-panel
 // data items of a VI saved by this version (above 0x05008008, up to 0x05018000).
 bool VIVersionNeedsNoShrinkRepair(uint32 version);
@@ -39,7 +51,10 @@ bool VIVersionNeedsNoShrinkRepair(uint32 version);
 MgErr InitVIEntry(VIEntry *entry, int32 messageLock, int32 subroutine);
 void DisposeVIEntry(VIEntry *entry);
 // Records the clump table and numbers the clump chain that starts at the own
-// queue element (called by compiled code).
+// queue element (called by compiled code). A chain longer than the table, an
+// element without its magic, no table or a count below 0 leaves the data
+// space without a clump table (count kBrokenClumpTable, no table), which
+// CodeInstalledWhole refuses; the table is never written past its count.
 void InitQETable(DataSpace *ds, QE **table, int32 count);
 // Tells the type layer's data-space builders the header's derived layout,
 // where a VI record keeps its data-space type and data space, and which

@@ -10,6 +10,8 @@
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
 #include "exec/runcontrol.h"
+#include "exec/viaccess.h"
+#include "exec/virecbits.h"
 #include "platform/occur.h"
 #include "platform/qbdebug.h"
 #include "platform/qbthread.h"
@@ -121,6 +123,17 @@ int32 Exec(EC *ec) {
     return 0;
 }
 
+namespace {
+
+// Whether the data space's code may be entered: its VI's code is executable
+// and filled the code entry.
+bool HasCodeToEnter(const DataSpace *code) {
+    return code->procs.codeEntry != 0 && code->viRecord &&
+           (VIGetFlags(code->viRecord) & kVIFlagNotExecutable) == 0;
+}
+
+}  // namespace
+
 QBCodeAddr VINormalCRoutine(DataSpace *ds, QE *qe) {
     int32 phase = (qe == &ds->ownQE || qe == &ds->entry.entryQE) ? qe->runPhase : 1;
     if (phase == 0 && qe->abortFlag == 1) phase = 4;
@@ -132,9 +145,16 @@ QBCodeAddr VINormalCRoutine(DataSpace *ds, QE *qe) {
             qe->runPhase = 4;
             qe->homeEC = ec;
             if (ds->runFlags) StoreRelaxed(ds->runFlags[kRunFlagsCallerWord], flagWord);
+            // The delegate is whatever data space the caller's link
+            // information named, that of a VI without code or whose code was
+            // refused among them: with no code to enter, the run ends at once,
+            // as code that returned at once would end it.
+            if (!HasCodeToEnter(code)) {
+                if (code->viRecord) DBPrintf("\"%p\" has no code to enter", VIGetName(code->viRecord));
+                Done(ds->self);
+                return 0;
+            }
             QE *cur = ec ? LoadRelaxed(ec->current) : nullptr;
-            QB_ASSERT(code->procs.codeEntry != 0);
-            if (code->procs.codeEntry == 0) return 0;
             return CallCode(code->procs.codeEntry, code, cur ? cur : qe,
                             reinterpret_cast<intptr_t>(ec), flagWord, 4);
         }

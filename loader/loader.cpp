@@ -224,6 +224,11 @@ bool StartCode(LoaderRun &run) {
         if (code && !run.headerRepaired) {
             InitCode(code, dsh);
             CodeInitCodePtrsMsg(dsh);
+            // Code that left a slot the engine calls empty cannot run: it is
+            // marked not executable as a failed patch is, so the messages
+            // below and every later one pass it by and the VI loads bad, as
+            // a VI without code does.
+            if (!CodeInstalledWhole(dsh)) VISetFlags(vi, VIGetFlags(vi) | kVIFlagNotExecutable);
             CodeInitMsg(dsh);
             UHandle panel = VIGetPanelHeap(vi);
             const bool shown = panel || (VIGetFlags(vi) & kVIFlagPanelWithoutHeap);

@@ -194,6 +194,15 @@ extern "C" UHandle NewParallelDS(UHandle vi, int32 publicRow) {
     }
     InitDataSpace(clone);
     CodeInitCodePtrsMsg(clone);
+    // The VI's own data space passed this check at load; code that fills a
+    // clone's slots otherwise can still leave a gap in one. Such a clone is
+    // not made. Its slots are cleared first, so that its dispose procedure
+    // never runs on data that had no init message.
+    if (!CodeInstalledWhole(clone)) {
+        Hdr(clone)->procs = CProcs{};
+        DisposeParallelDS(clone, pub);
+        return nullptr;
+    }
     if (VIGetKind(vi) != kVIKindProxyCaller) {
         CodeInitMsg(clone);
         CodeSetAllDfltMsg(clone, 0);

@@ -25,8 +25,10 @@ UHandle CloneDS(UHandle vi);
 // references patched (a reentrant subVI gets one more clone for each of its
 // call sites), initialised, and its code given the init messages.
 // Returns: the clone; null when there is no such public, memory fails (the
-// clone list included; nothing is then left made), or the VI's clone is
-// already being made further up (a VI that calls itself).
+// clone list included; nothing is then left made), the VI's clone is
+// already being made further up (a VI that calls itself), or the code left
+// a slot of the clone empty (CodeInstalledWhole; the clone is disposed of
+// without a message to its code).
 UHandle NewParallelDS(UHandle vi, int32 publicRow);
 // Disposes of a clone registered with the 'VIDS' public (publicRow; 0 looks
 // it up by the clone's VI, its absence a broken invariant): off the clone

@@ -10,7 +10,8 @@
 // 24, 16 and 8 bits; Broken.vi, whose subVI is missing; the sample's
 // Counter.vi, whose subVI the user finds with the file dialog; NoCode.vi,
 // which has no code to run,
-// also when its run arrow is clicked; RunLog.vi, run from its tool bar,
+// also when its run arrow is clicked; StandardOnly.vi, whose code leaves
+// its init procedure empty; RunLog.vi, run from its tool bar,
 // logged to the file the user names and retrieved from its menu; Strings.vi,
 // whose title and texts a VI-strings file replaces through the program's VI
 // server while its window shows; and the
@@ -698,6 +699,27 @@ TEST_F(VIWindowTest, AVIWithoutCodeOpensAndRefusesToRun) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "prefs" || name == "out") << "left in the temporary folder: " << name;
     }
+}
+
+// StandardOnly.vi, Twice.vi run when opened with code that installs the
+// standard procedures alone, leaves its init procedure empty: its code is
+// refused as the VI loads, for that reason, and the VI then behaves as one
+// without code: it opens in its window and refuses to run with the alert,
+// and the program, still up once it is answered, ends with status 0 when
+// the window is closed.
+TEST_F(VIWindowTest, AVIWhoseCodeLeavesAProcedureEmptyOpensAndRefusesToRun) {
+    const Window w = StartVI(QB_STANDARD_ONLY_VI, "StandardOnly.vi");
+    ASSERT_NE(w, 0u);
+    alertclick::Found alert;
+    ASSERT_TRUE(alertclick::AnswerAlert(display(), 1, 1, 30000, &alert))
+        << alert.buttons.size() << " buttons seen\n" << child_->Output();
+    ASSERT_TRUE(WaitShown(w, 100, 100)) << child_->Output();
+    EXPECT_FALSE(child_->Exited());
+    EXPECT_NE(child_->Output().find("code of \"StandardOnly.vi\" leaves its init procedure empty"),
+              std::string::npos)
+        << child_->Output();
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
 
 // ---- The sample application ----

@@ -1,6 +1,7 @@
 // Tests of the procedure slots of a data space: their defaults, the messages
 // to the code through them, the entry lock and the clump table.
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -391,6 +392,30 @@ TEST(Messages, InitMessagesByKind) {
     }
 }
 
+// The slots whose absence refuses code: those the engine calls without
+// asking whether they are filled. Each slot is emptied in turn; code marked
+// not executable is never called, so nothing of it is refused.
+TEST(Messages, CodeMissingASlotTheEngineCallsIsRefused) {
+    const std::vector<size_t> required = {
+        offsetof(CProcs, go),         offsetof(CProcs, retry),      offsetof(CProcs, resume),
+        offsetof(CProcs, reset),      offsetof(CProcs, init),       offsetof(CProcs, load),
+        offsetof(CProcs, errorStop),  offsetof(CProcs, setAllDflt), offsetof(CProcs, codeEntry),
+        offsetof(CProcs, cRoutine)};
+    for (size_t slot = 0; slot < sizeof(CProcs); slot += sizeof(uintptr_t)) {
+        SCOPED_TRACE(slot);
+        TestDataSpace t;
+        t.ds()->procs = AllFakes();
+        EXPECT_TRUE(CodeInstalledWhole(t.dsh));
+        memset(reinterpret_cast<char *>(&t.ds()->procs) + slot, 0, sizeof(uintptr_t));
+        const bool refused = std::find(required.begin(), required.end(), slot) != required.end();
+        EXPECT_EQ(CodeInstalledWhole(t.dsh), !refused);
+        VISetFlags(t.vi, kVIFlagNotExecutable);
+        EXPECT_TRUE(CodeInstalledWhole(t.dsh));
+    }
+    TestDataSpace none;
+    EXPECT_FALSE(CodeInstalledWhole(none.dsh)) << "nothing installed";
+}
+
 // Resolution goes through the table of slots by priority; it is filled
 // here by hand, without an engine.
 TEST(Messages, InitResolvesTheExecutionSystemFromTheVI) {
@@ -682,18 +707,42 @@ TEST(ClumpTable, NumbersTheChainBehindTheOwnElement) {
     EXPECT_EQ(t.ds()->ownQE.clumpNumber, -7);
 }
 
-TEST(ClumpTable, ChainLongerThanTheTableAssertsAndStaysInside) {
-    TestDataSpace t(kVIKindStandard, 1, kRoomFor3Clumps);
-    QE *clumps[3] = {t.AddClump(0), t.AddClump(int32(sizeof(QE))),
-                     t.AddClump(2 * int32(sizeof(QE)))};
-    clumps[2]->clumpNumber = -1;
-    QE *sentinel = reinterpret_cast<QE *>(0x10);
-    QE *table[3] = {nullptr, nullptr, sentinel};
-    EXPECT_TRUE(Asserts([&] { InitQETable(t.ds(), table, 2); }));
-    EXPECT_EQ(table[0], clumps[0]);
-    EXPECT_EQ(table[1], clumps[1]);
-    EXPECT_EQ(table[2], sentinel);
-    EXPECT_EQ(clumps[2]->clumpNumber, -1);
+// A table that cannot hold the chain is the code's fault, not a broken
+// invariant: the table is never written past its count or where an element
+// is not a clump's, and the data space is left without a clump table, which
+// refuses the code however whole its slots are.
+TEST(ClumpTable, ATableThatCannotHoldTheChainRefusesTheCode) {
+    struct Case {
+        const char *name;
+        int32 count;
+        bool noTable;
+        bool secondNoClump;
+        int32 numbered;  // elements numbered before the walk stopped
+    } cases[] = {
+        {"a chain longer than the table", 2, false, false, 2},
+        {"an element without its magic", 3, false, true, 1},
+        {"no table", 3, true, false, 0},
+        {"a count below 0", -1, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDataSpace t(kVIKindStandard, 1, kRoomFor3Clumps);
+        t.ds()->procs = AllFakes();
+        QE *clumps[3] = {t.AddClump(0), t.AddClump(int32(sizeof(QE))),
+                         t.AddClump(2 * int32(sizeof(QE)))};
+        for (QE *qe : clumps) qe->clumpNumber = -1;
+        if (c.secondNoClump) clumps[1]->magic = 0;
+        QE *sentinel = reinterpret_cast<QE *>(0x10);
+        QE *table[3] = {sentinel, sentinel, sentinel};
+        EXPECT_FALSE(Asserts([&] { InitQETable(t.ds(), c.noTable ? nullptr : table, c.count); }));
+        EXPECT_EQ(t.ds()->nClumpQEs, kBrokenClumpTable);
+        EXPECT_EQ(t.ds()->clumpQEs, nullptr);
+        for (int32 i = 0; i < 3; i++) {
+            EXPECT_EQ(table[i], i < c.numbered ? clumps[i] : sentinel) << i;
+            EXPECT_EQ(clumps[i]->clumpNumber, i < c.numbered ? i : -1) << i;
+        }
+        EXPECT_FALSE(CodeInstalledWhole(t.dsh));
+    }
 }
 
 // ---- The type layer's view of the header ----

@@ -578,6 +578,10 @@ struct CRoutineCase {
     const char *name;
     bool delegate;
     bool aborting;
+    // The delegate is the data space of a VI without code (no code entry)
+    // or whose code is not executable: nothing is entered, the run ends.
+    bool delegateWithoutEntry = false;
+    bool delegateNotExecutable = false;
 };
 
 class CRoutine : public ExecTest, public ::testing::WithParamInterface<CRoutineCase> {};
@@ -602,10 +606,12 @@ TEST_P(CRoutine, RunsPhaseZeroThenFourThenDone) {
     DataSpace *code = ds;
     if (c.delegate) {
         ds->delegate = other.dsh;
-        other.ds()->procs.codeEntry = Addr(Diagram);
+        other.ds()->procs.codeEntry = c.delegateWithoutEntry ? 0 : Addr(Diagram);
+        if (c.delegateNotExecutable) VISetFlags(other.vi, VIGetFlags(other.vi) | kVIFlagNotExecutable);
         ds->procs.codeEntry = 0;
         code = other.ds();
     }
+    const bool enters = !c.aborting && !c.delegateWithoutEntry && !c.delegateNotExecutable;
     QE *own = &ds->ownQE;
     own->resume = Addr(Skidoodle);
     own->runPhase = 0;
@@ -615,7 +621,7 @@ TEST_P(CRoutine, RunsPhaseZeroThenFourThenDone) {
     EXPECT_EQ(Exec(&gEC[0]), 0);
     EngineRestoreHooks(saved);
 
-    if (c.aborting) {
+    if (!enters) {
         EXPECT_EQ(gDiagram.entries, 0);
     } else {
         EXPECT_EQ(gDiagram.entries, 1);
@@ -637,7 +643,9 @@ TEST_P(CRoutine, RunsPhaseZeroThenFourThenDone) {
 INSTANTIATE_TEST_SUITE_P(Cases, CRoutine,
                          ::testing::Values(CRoutineCase{"own", false, false},
                                            CRoutineCase{"delegate", true, false},
-                                           CRoutineCase{"aborting", false, true}),
+                                           CRoutineCase{"aborting", false, true},
+                                           CRoutineCase{"delegateWithoutCodeEntry", true, false, true, false},
+                                           CRoutineCase{"delegateNotExecutable", true, false, false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A clump element, or a phase that only compiled code may be in, never

@@ -253,13 +253,56 @@ TEST_F(Loader, AVIWithCodeIsPatchedStartedAndRunnable) {
     EXPECT_NE(r->callers2.get(), nullptr);
 }
 
-// ---- Repairs and optional parts ----
-
-void EmptyDescription(UHandle vi) { EXPECT_EQ(HandleText(VIRec(vi)->description, 0), std::string(4, '\0')); }
 void NotExecutable(UHandle vi) {
     EXPECT_NE(VIGetFlags(vi) & kVIFlagNotExecutable, 0u);
     EXPECT_EQ(VIExecState(vi), kVIStateBad);
 }
+
+// ---- Code that leaves out what the engine calls ----
+
+std::string SlotsFile(const std::string &variant) { return std::string(QB_SLOTS_VI_DIR) + "/" + variant + ".vi"; }
+
+// Each file of Slots.vi loads without an alert. Code that left empty a slot
+// the engine calls without looking, or a clump table that does not hold its
+// clumps, and code of a kind whose code is never initialised, is refused:
+// the VI loads not executable and bad, as a VI without code does, its code's
+// init and load procedures never ran and its slots are cleared. Code that
+// fills them loads runnable, its init and load called once. Either way the
+// purge leaves nothing behind.
+TEST_F(Loader, CodeThatLeavesOutAProcedureTheEngineCallsIsRefused) {
+    for (const Variant &v : ReadVariants(QB_SLOTS_VARIANTS, 10)) {
+        SCOPED_TRACE(v.name);
+        UHandle vi = nullptr;
+        LoadVIFile(SlotsFile(v.name), "Slots.vi", &vi);
+        PurgeAll();
+        gAlerts.clear();
+        const int32 before = Allocated();
+        ASSERT_EQ(LoadVIFile(SlotsFile(v.name), "Slots.vi", &vi), kLoadFoundAsRecorded)
+            << (gAlerts.empty() ? "" : gAlerts[0]);
+        ASSERT_NE(vi, nullptr);
+        EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+        ASSERT_NE(VIGetOwnDS(vi), nullptr);
+        if (v.loadError != 0) {
+            NotExecutable(vi);
+            EXPECT_EQ(Field(vi, 0), 0) << "the init procedure ran";
+            EXPECT_EQ(Field(vi, 1), 0) << "the load procedure ran";
+            const CProcs none{};
+            EXPECT_EQ(memcmp(&DS(vi)->procs, &none, sizeof none), 0) << "slots left";
+        } else {
+            EXPECT_EQ(VIGetFlags(vi) & kVIFlagErrorMaskAll, 0u);
+            EXPECT_EQ(VIExecState(vi), kVIStateIdle);
+            EXPECT_EQ(Field(vi, 0), 1) << "the init procedure ran once";
+            EXPECT_EQ(Field(vi, 1), 1) << "the load procedure ran once";
+        }
+        PurgeAll();
+        EXPECT_EQ(gTestSet, nullptr);
+        EXPECT_EQ(Allocated(), before);
+    }
+}
+
+// ---- Repairs and optional parts ----
+
+void EmptyDescription(UHandle vi) { EXPECT_EQ(HandleText(VIRec(vi)->description, 0), std::string(4, '\0')); }
 
 TEST_F(Loader, OutOfRangeWordsAndOptionalPartsAreRepaired) {
     struct Case {

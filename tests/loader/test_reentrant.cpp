@@ -32,6 +32,8 @@ namespace {
 constexpr int32 kHdr = int32(sizeof(DataSpace));
 constexpr int32 kInits = kHdr;
 constexpr int32 kValue = kHdr + 4;
+// The value that asks the code to leave the init slot empty.
+constexpr int32 kNoInitValue = -404;
 constexpr int32 Site(int32 k) { return kHdr + 8 + 4 * k; }
 
 int32 Word(UHandle dsh, int32 offset) {
@@ -327,6 +329,29 @@ TEST_F(Reentrant, AReentrantVIWithoutCodeIsNeverCloned) {
     EXPECT_TRUE(Clones(sub).empty());
     EXPECT_EQ(Hdr(Own(sub))->nextClone, nullptr);
     EXPECT_TRUE(gAlerts.empty());
+}
+
+// Code that fills the slots of its VI's own data space but leaves one of a
+// clone's empty gets no clone: the call site falls back to the shared data
+// space after the alert, as when a clone cannot be made, and nothing of the
+// clone is left.
+TEST_F(Reentrant, ACloneWhoseCodeLeavesASlotEmptyIsNotMade) {
+    UHandle sub = NewVI("sub", 0, true);
+    UHandle top = NewVI("top", 1, false);
+    // Once made and gone, so that every lasting allocation is made.
+    EXPECT_EQ(Refer(top, "sub", Site(0)), 1);
+    EXPECT_EQ(Unrefer(top, "sub", Site(0)), 1);
+    SetWord(Own(sub), kValue, kNoInitValue);
+    const int32 live = Allocated();
+    EXPECT_FALSE(Asserts([&] { EXPECT_EQ(Refer(top, "sub", Site(0)), 1); }));
+    EXPECT_EQ(SlotDS(Own(top), Site(0)), Own(sub));
+    EXPECT_EQ(gAlerts, std::vector<std::string>{kCloneFailedText});
+    EXPECT_TRUE(Clones(sub).empty());
+    EXPECT_EQ(Hdr(Own(sub))->nextClone, nullptr);
+    EXPECT_EQ(Word(Own(sub), kInits), 1) << "the own data space's init message only";
+    EXPECT_EQ(VIGetFlags(sub) & kVIFlagNotExecutable, 0u) << "the VI itself still runs";
+    EXPECT_EQ(Unrefer(top, "sub", Site(0)), 1);
+    EXPECT_EQ(Allocated(), live);
 }
 
 TEST_F(Reentrant, DisposingADataSpaceThatIsNotInTheCloneListDoesNothing) {
