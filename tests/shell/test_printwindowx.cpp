@@ -1,15 +1,19 @@
 // A panel printed by the whole program as a user prints it: Graph.vi
 // (tests/shell/print/graph.qbvi) open in its window, P with the menu key
 // (Mk, the Alt key of the Mod1 row) chooses File > Print Window..., the
-// print dialog is answered with Return, and the
-// PostScript goes to the print command of the preferences, which keeps it.
-// Rendered by Ghostscript, the page shows the texts the panel shows around
-// its graphs: each graph's label and the waveform graph's top Y label,
-// drawn right after plots that a graph clips to its plot area.
+// print dialog is answered with Return, and the PostScript goes to the
+// print command of the preferences, which keeps it. Rendered by
+// Ghostscript, the page shows the texts the panel shows around its graphs:
+// each graph's label and the waveform graph's top Y label, drawn right
+// after plots that a graph clips to its plot area.
 #include <X11/keysym.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "shell/dialog.h"
