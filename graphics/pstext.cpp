@@ -197,6 +197,10 @@ void PSDrawTextBox(const Rect *box, int32 flags, const char *text, int32 len, Fo
         return;
     }
     if (!text || len < 0) len = 0;
+    // The text's own calls (drawText, a line's clip) draw under the clip
+    // written last: the one the drawing asks for now is written first, as
+    // by every other drawing slot.
+    PSSyncClip();
     gDTextHooks.psDrawTextBox(box, flags, text, len, font, &colours);
 }
 
@@ -205,5 +209,6 @@ void PSDrawText(TH text) {
         DBAssert(kDBSource, __LINE__, "drawing a null text record");
         return;
     }
+    PSSyncClip();
     gDTextHooks.psDrawText(text);
 }

@@ -39,6 +39,7 @@
 #include "objects/fpobject.h"
 #include "objects/objsupport.h"
 #include "objects/actionrec.h"
+#include "objects/objloadhooks.h"
 #include "objects/objmenu.h"
 #include "objects/objpath.h"
 #include "objects/overlap.h"
@@ -517,6 +518,10 @@ void GraphCursorInstallServices(void) {
     ColorChgServices colours{};
     colours.gcpSetStyleBGColor = GCPSetStyleBGColor;
     ColorChgSetHooks(colours);
+    // A palette's name text loads as a free label, its fonts checked.
+    ObjLoadHooks load{};
+    load.isGraphCursorTextLabel = IsGraphCursorTextLabel;
+    ObjLoadSetHooks(load);
 }
 
 // ---- Moving cursors ----

@@ -254,6 +254,8 @@ int32 SelectCurrentArrayDDO(ObjHeap heap, int32 array, int32 index, int32 *previ
 
 // Registers the cursor font, the graph's work after an edit of the
 // selection (the labels re-sized), the cursors' remapping after a move of
-// the graph and the style cells' background colour with the objects layer.
+// the graph, the style cells' background colour and the telling of a
+// palette's name text from other labels (for the panel load) with the
+// objects layer.
 // Part of GraphInstallServices.
 void GraphCursorInstallServices(void);

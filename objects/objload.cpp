@@ -39,6 +39,11 @@ namespace obj_load_defaults {
 
 MgErr mLabelReplaceText(ObjHeap, int32, int32) { return mgNoErr; }
 
+int32 isGraphCursorTextLabel(ObjHeap, int32, int32 *graph) {
+    if (graph) *graph = 0;
+    return 0;
+}
+
 }  // namespace obj_load_defaults
 
 QB_HOOK_DEFINE(ObjLoadHooks, ObjLoad, QB_OBJ_LOAD_HOOKS, obj_load_defaults)
@@ -169,11 +174,16 @@ void DisposeImage(ObjHeap heap, int32 object, int32 at) {
     QBDisposeImage(word);
 }
 
-// Whether a label's stored text keeps its fonts as stored: the numerics'
-// text displays (10, 11) and the labels (16) re-lay out their texts when the
-// machine's fonts differ. (A graph cursor's name text is a label of part 16
-// too; graph cursors are not built, so none is one yet.)
-bool KeepsStoredFonts(int32 partID) { return partID == 10 || partID == 11 || partID == 16; }
+// Whether a label's stored text keeps its fonts as stored, unchecked for
+// conversion: the numerics' text displays (10), the texts of strings and
+// the like (11) and the controls' labels (16) are re-laid out with their
+// controls when the machine's fonts differ. A graph cursor's name text in
+// the cursor palette is the text part of a String too, but is loaded as a
+// free label: its conversion is checked.
+bool KeepsStoredFonts(ObjHeap heap, int32 label, int32 partID) {
+    if (partID != kPartNumText && partID != kPartText && partID != kPartLabel) return false;
+    return !gObjLoadHooks.isGraphCursorTextLabel(heap, label, nullptr);
+}
 
 // Loads a label's text record, when its stored text word says it has one,
 // from the panel's file under the next counter id. A missing or damaged
@@ -183,7 +193,8 @@ MgErr LoadText(ObjHeap heap, int32 object, bool stored) {
     if (!stored) return mgNoErr;
     const int32 partID = Half(heap, object, kObjPartIDAt);
     TH text = nullptr;
-    const MgErr err = TLoad(RootFile(heap), nullptr, GetRsrcCounter(), &text, KeepsStoredFonts(partID) ? 0 : 1);
+    const int32 checkConversion = KeepsStoredFonts(heap, object, partID) ? 0 : 1;
+    const MgErr err = TLoad(RootFile(heap), nullptr, GetRsrcCounter(), &text, checkConversion);
     if (err) return err;
     if (partID == kPartRingShownText) {
         // The text a ring shows in its control draws in the menu bar's

@@ -28,6 +28,7 @@
 #include "tests/platform/recttest.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/shell/panelwindtest.h"
+#include "tests/shell/pspage.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 
@@ -309,31 +310,6 @@ TEST_F(PrintVI, PanelPrintsInStandardModeThroughTheConverter) {
     ForgetRecord(v.t.vi);
 }
 
-// A binary PPM image as Ghostscript writes it: width, height, RGB bytes.
-struct Ppm {
-    int32 width = 0, height = 0;
-    std::string rgb;
-    const uint8 *At(int32 x, int32 y) const {
-        return reinterpret_cast<const uint8 *>(rgb.data()) + 3 * (size_t(y) * size_t(width) + size_t(x));
-    }
-};
-
-bool ReadPpm(const std::string &path, Ppm *out) {
-    std::ifstream in(path, std::ios::binary);
-    // The header's fields, skipping comment lines.
-    auto field = [&in](auto *value) {
-        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
-        return bool(in >> *value);
-    };
-    std::string magic;
-    int32 max = 0;
-    if (!field(&magic) || !field(&out->width) || !field(&out->height) || !field(&max) || magic != "P6" || max != 255)
-        return false;
-    in.get();
-    out->rgb.assign(size_t(out->width) * size_t(out->height) * 3, '\0');
-    return bool(in.read(out->rgb.data(), std::streamsize(out->rgb.size())));
-}
-
 // Ghostscript renders the PostScript of a panel at 72 dpi, a point a
 // pixel, on one Letter page: the panel's colour covers an area of the
 // panel's size, and its pixels are those of the panel drawn for the screen
@@ -341,8 +317,7 @@ bool ReadPpm(const std::string &path, Ppm *out) {
 // 64 in a channel. Skipped without Ghostscript (scripts/deps.sh installs
 // it).
 TEST_F(PrintVI, PostScriptPageRendersAsThePanel) {
-    if (CmdRun({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", "-c", "quit"}, nullptr) != 0)
-        GTEST_SKIP() << "Ghostscript is not installed";
+    if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
     ScratchDir bin, job;
     {
         std::ofstream(bin / "lpr") << "#!/bin/sh\ncat > '" << bin.path << "/page.ps'\n";
@@ -362,10 +337,7 @@ TEST_F(PrintVI, PostScriptPageRendersAsThePanel) {
     ObjAt<FrontPanelObj>(heap, v.Ext()->topObject)->panelColor = 0x3366CC;
     EXPECT_EQ(gAppManagers.viPrintPanel(v.t.vi, 0), mgNoErr);
     setenv("PATH", path.c_str(), 1);
-    ASSERT_EQ(CmdRun({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r72", "-sPAPERSIZE=letter", "-dFIXEDMEDIA",
-                      "-sDEVICE=ppmraw", "-sOutputFile=" + (bin / "page%d.ppm"), bin / "page.ps"},
-                     nullptr),
-              0);
+    ASSERT_TRUE(RenderPages(bin / "page.ps", bin / "page%d.ppm"));
     EXPECT_NE(access((bin / "page2.ppm").c_str(), F_OK), 0) << "one page";
     Ppm page;
     ASSERT_TRUE(ReadPpm(bin / "page1.ppm", &page));

@@ -407,6 +407,32 @@ TEST_F(PSScreen, TextBoxesAndStyledRunsLandWhereTheScreenPutsThem) {
           Compare::kInk);
 }
 
+// Texts drawn after a fill under a narrower clip, the clip widened again
+// between them (as a graph draws its plots clipped to the plot area, then
+// the labels around it): a text box and a text record, each left of the
+// fill and outside its clip, show on the page as on the screen.
+TEST_F(PSScreen, TextAfterANarrowerClipIsDrawnUnderTheClipInForce) {
+    ASSERT_NO_FATAL_FAILURE(StartOn(kXPortScreens[0]));
+    const FontId helvetica = Font("*-helvetica", 14);
+    const DColorBlock colours = {kBlack, kDColorNone, kBlack, kWhite};
+    Check("cliptext",
+          [&] {
+              DSelectNormPen(kBlue, kBlack);
+              const Rect plot = {4, 80, 36, 156};
+              DSetClipRect(&plot);
+              DPaintRect(&kFrame);
+              DSetClipRect(&kFrame);
+              const Rect label = {10, 4, 30, 76};
+              TBox(&label, 0, "Label", 5, helvetica, &colours);
+              const Rect plot2 = {44, 80, 76, 156};
+              DSetClipRect(&plot2);
+              DPaintRect(&kFrame);
+              DSetClipRect(&kFrame);
+              TDraw(MakeRecord(Rect{50, 4, 70, 76}, kTextKindOneLine, "Record", helvetica, kBlack, kDColorNone));
+          },
+          Compare::kInk);
+}
+
 TEST_F(PSScreen, AOneBitPageDrawsInBlackAndWhite) {
     ASSERT_NO_FATAL_FAILURE(StartOn(kXPortScreens[3]));
     const int32 gray = Pen(kRed, kWhite, gDGrayPat);
