@@ -13,7 +13,9 @@
 // must lie inside the content area, every walk and track end, and no edit
 // stays installed once the text is emptied. Seeds are tables like the
 // tests': headers and a coloured row, defaults, damaged entries and views,
-// no fonts, a view stored before the first cell moved through by keys.
+// no fonts, a view stored before the first cell moved through by keys, and
+// content areas that show the header row or column alone, moved through by
+// Shift-Tab.
 // Built with libFuzzer under clang, replayed over the corpus by
 // fuzz_replay.cpp.
 #include <algorithm>
