@@ -2,10 +2,11 @@
 // loaded with their panels through the program's loader and operated
 // through the panel's key entry without a display (tests/controls/loadedpanel.h):
 // the VI files of vi/table_variants.txt, the table of 3 x 4 cells of the
-// VI-window tests with its cell editor, under column headers. The keys that
-// move the edit cell keep it on a cell or a header: none names a cell below
-// -1 or past the last index, where the cell routines failed their assertion
-// or the arithmetic overflowed.
+// VI-window tests with its cell editor, under column headers. A load brings
+// the view into the table's ranges, and the keys that move the edit cell
+// keep it on a cell or a header: none names a cell below -1 or past the
+// last index, where the cell routines failed their assertion or the
+// arithmetic overflowed.
 #include <climits>
 #include <string>
 #include <utility>
@@ -97,10 +98,14 @@ protected:
     }
 };
 
-// Each stored view loads as it is. Tab twice gives the table the focus and
-// Down with Mk edits the first shown cell; the case's keys then move the
-// edit cell to where it is expected, and every key once more leaves it on a
-// cell or a header's.
+// Each stored view loads into the ranges the table keeps (first row and
+// column 0 or more, visible counts 0 or more ending at the last index, the
+// selection's first row and column 0 or more and its ends -1 or more, the
+// active cell -2 or more). Tab twice gives the table the focus and Down
+// with Mk edits the first shown cell; the case's keys then move the edit
+// cell to where it is expected (no move at all where the last visible cell
+// cannot be located), and every key once more leaves it on a cell or a
+// header's.
 TEST_F(StoredTable, KeysKeepTheEditCellOnTheCellsOfAStoredView) {
     constexpr int32 kLast = INT32_MAX;
     const struct Case {
@@ -114,7 +119,16 @@ TEST_F(StoredTable, KeysKeepTheEditCellOnTheCellsOfAStoredView) {
         // the last visible row, here the header row: the last line is
         // clipped, but there is none above it.
         {"header_only", {0, 0, 0, 4, {2, 0, 3, 2}, 0, 0}, "MS", {-1, 3}, true},
+        // No data row is visible below row 3, and row 2 is not shown: the
+        // last visible cell cannot be located, and the keys move nothing.
+        {"header_only_by_negative_count", {3, 0, 0, 4, {2, 0, 3, 2}, 0, 0}, "MS", {0, 0}, false},
         {"header_column_only", {0, 0, 3, 0, {2, 0, 3, 2}, 0, 0}, "MS", {2, -1}, true},
+        // Return steps down the selection's rows, then to its next column.
+        {"selection_above_the_cells", {0, 0, 3, 3, {0, 0, 3, 2}, -2, -2}, "MRRR", {0, 1}, true},
+        {"selection_ending_above_the_cells", {0, 0, 3, 3, {2, 0, -1, 2}, 0, 0}, "MRR", {-1, 1}, true},
+        {"selection_left_of_the_cells", {0, 0, 3, 3, {0, 0, 2, 1}, 0, 0}, "MRR", {0, 0}, true},
+        // The visible rows end at the last index, far below the content.
+        {"counts_past_the_last_index", {2147483000, 0, 648, 4, {2, 0, 3, 2}, 0, 0}, "M", {0, 0}, false},
         // No cell lies past the last: the edit stays on it, and Tab wraps to
         // the first visible cell, the same.
         {"view_at_the_last_index", {kLast, kLast, 1, 1, {2, 0, 3, 2}, 0, 0}, "MdrTR", {kLast, kLast}, true},
