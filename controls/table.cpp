@@ -265,12 +265,16 @@ extern "C" int32 SetTableSelection(ObjHeap heap, int32 table, const TableSelecti
             int32 top = area.top, left0 = area.left;
             if (colHeaders) top += TableRowHeight(heap, table, -1) + 3;
             if (rowHeaders) left0 += TableColumnWidth(heap, table, -1) + 3;
-            for (int32 i = 0, r = pd->topRow; i < pd->visibleRows && top < area.bottom; i++, r++) {
-                const int32 h = TableRowHeight(heap, table, r);
+            // The visible rows and columns, none past the last index there is.
+            const int64 rowEnd = std::min<int64>(int64(pd->topRow) + pd->visibleRows, int64(INT32_MAX) + 1);
+            const int64 columnEnd = std::min<int64>(int64(pd->leftColumn) + pd->visibleColumns, int64(INT32_MAX) + 1);
+            for (int64 r = pd->topRow; r < rowEnd && top < area.bottom; r++) {
+                const int32 h = TableRowHeight(heap, table, int32(r));
                 int32 left = left0;
-                for (int32 j = 0, c = pd->leftColumn; j < pd->visibleColumns && left < area.right; j++, c++) {
-                    const int32 w = TableColumnWidth(heap, table, c);
-                    const int32 was = SelectionMarkKind(r, c, &old), is = SelectionMarkKind(r, c, &now);
+                for (int64 c = pd->leftColumn; c < columnEnd && left < area.right; c++) {
+                    const int32 w = TableColumnWidth(heap, table, int32(c));
+                    const int32 was = SelectionMarkKind(int32(r), int32(c), &old);
+                    const int32 is = SelectionMarkKind(int32(r), int32(c), &now);
                     if (was != is) {
                         const Rect box{int16(top), int16(left), int16(top + h), int16(left + w)};
                         if (is != 4 && was != 0) {
@@ -455,6 +459,8 @@ Stop WalkZones(ObjHeap heap, int32 table, bool rows, bool header, int32 first, i
         if (seps) {
             if (at < sepEnd) return Stop{i, true, i == -1, cellEnd, sepEnd, b0, b1};
         }
+        // No index lies past the last there is: the rest is its.
+        if (i == INT32_MAX) return s;
         afterHeader = i == -1;
         b0 = i == -1 ? b1 + 3 : b1 + 1;
         i = i == -1 ? first : i + 1;

@@ -2,6 +2,8 @@
 // value and header arrays, the cell-attribute list and its sizes.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "controls/table.h"
@@ -49,8 +51,14 @@ DColor TableFillColor(ObjHeap heap, int32 table);
 // The string of a slot (null or an empty handle: none).
 const char *TableSlotText(const void *slot, int32 *len);
 // Draws the scroll bar part bar for the table's position, visible count and
-// total (the larger of the dimension's size + 1 and position + visible).
+// total (TableBarTotal).
 void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value);
+// A scroll bar's total: the larger of size (the dimension's size + 1) and
+// position + visible, which at the last index passes the int32 range: it is
+// capped at 2,147,483,647.
+inline int32 TableBarTotal(int32 size, int32 position, int32 visible) {
+    return int32(std::min<int64>(INT32_MAX, std::max<int64>(size, int64(position) + visible)));
+}
 // The cell-attribute list's entries and count.
 TableCellData *TableCellList(TablePrivate *pd, int32 *count);
 // LookupTableCellData on the entries of a list (count of them).

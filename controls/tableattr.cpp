@@ -288,15 +288,20 @@ int32 RedrawTableCells(ObjHeap heap, int32 table, int32 row, int32 column, bool 
     const TablePrivate *pd = TablePrivateOf(heap, table);
     if (!pd) return 0;
     std::vector<int32> rows, columns;
+    // The visible rows and columns, none past the last index there is.
+    auto visible = [](std::vector<int32> *out, int32 first, int32 count) {
+        for (int64 i = first, end = std::min<int64>(int64(first) + count, int64(INT32_MAX) + 1); i < end; i++)
+            out->push_back(int32(i));
+    };
     if (row == -2) {
         if (TableColumnHeaders(heap, table)) rows.push_back(-1);
-        for (int32 i = 0; i < pd->visibleRows; i++) rows.push_back(pd->topRow + i);
+        visible(&rows, pd->topRow, pd->visibleRows);
     } else {
         rows.push_back(row);
     }
     if (column == -2) {
         if (TableRowHeaders(heap, table)) columns.push_back(-1);
-        for (int32 i = 0; i < pd->visibleColumns; i++) columns.push_back(pd->leftColumn + i);
+        visible(&columns, pd->leftColumn, pd->visibleColumns);
     } else {
         columns.push_back(column);
     }

@@ -345,7 +345,7 @@ void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value) {
     const int32 visible = vertical ? pd->visibleRows : pd->visibleColumns;
     const UHandle array = TableArrayOf(value);
     const int32 size = array ? TableDim(array, vertical ? 0 : 1) + 1 : 0;
-    const int32 total = std::max(size, position + visible);
+    const int32 total = TableBarTotal(size, position, visible);
     const Rect r = ObjBounds(heap, bar);
     const DColor glyph = DColor(uint32(ObjAt<CosmeticRec>(heap, bar)->fore));
     const DColor back = DColor(uint32(ObjAt<CosmeticRec>(heap, bar)->back));

@@ -119,14 +119,20 @@ int32 FirstShown(ObjHeap heap, int32 table, bool rows, int32 index, int32 first,
 }
 
 // The last fully visible row and column; false when even the last visible
-// cell cannot be located.
+// cell cannot be located. A clipped last row gives way to the one above it
+// unless it is the first shown: the top row, or the header row when no data
+// row is counted visible (a content area shorter than the header row shows
+// the header alone, and there is no row above it). Columns likewise.
 bool LastFullyVisible(ObjHeap heap, int32 table, const TablePrivate &pd, int32 *row, int32 *column) {
-    int32 l = pd.topRow + pd.visibleRows - 1, o = pd.leftColumn + pd.visibleColumns - 1;
+    auto last = [](int32 first, int32 visible) {
+        return int32(std::clamp<int64>(int64(first) + visible - 1, INT32_MIN, INT32_MAX));
+    };
+    int32 l = last(pd.topRow, pd.visibleRows), o = last(pd.leftColumn, pd.visibleColumns);
     Rect r{};
     const int32 flags = TableCellRect(heap, table, l, o, &r);
     if (flags & kCellHidden) return false;
-    if ((flags & kCellClippedBottom) && l != pd.topRow) l--;
-    if ((flags & kCellClippedRight) && o != pd.leftColumn) o--;
+    if ((flags & kCellClippedBottom) && l > pd.topRow) l--;
+    if ((flags & kCellClippedRight) && o > pd.leftColumn) o--;
     *row = l;
     *column = o;
     return true;
@@ -134,10 +140,10 @@ bool LastFullyVisible(ObjHeap heap, int32 table, const TablePrivate &pd, int32 *
 
 // Return inside a selection of more than one cell that holds the cell:
 // down its rows, then on to the next selected column, back to the first.
-bool StepInSelection(const TableSelection &s, int32 *row, int32 *column) {
+bool StepInSelection(const TableSelection &s, int64 *row, int64 *column) {
     const int32 r0 = std::min(s.firstRow, s.endRow), r1 = std::max(s.firstRow, s.endRow);
     const int32 c0 = std::min(s.firstColumn, s.endColumn), c1 = std::max(s.firstColumn, s.endColumn);
-    if (int64(r1 - r0) * (c1 - c0) <= 1) return false;
+    if ((int64(r1) - r0) * (int64(c1) - c0) <= 1) return false;
     if (*row < r0 || *row >= r1 || *column < c0 || *column >= c1) return false;
     if (++*row < r1) return true;
     *row = r0;
@@ -145,11 +151,13 @@ bool StepInSelection(const TableSelection &s, int32 *row, int32 *column) {
     return true;
 }
 
-// The new edit cell for a key moving within the cells.
+// The new edit cell for a key moving within the cells. A move past the
+// last index there is (2,147,483,647) stays on it; Tab past it wraps as
+// past any other last visible cell.
 void NextCell(ObjHeap heap, int32 table, const TablePrivate &pd, int32 vkey, int32 ch, int32 l, int32 o, int32 *row,
               int32 *column) {
     const bool colHeaders = TableColumnHeaders(heap, table), rowHeaders = TableRowHeaders(heap, table);
-    int32 r = *row, c = *column;
+    int64 r = *row, c = *column;
     switch (vkey) {
         case kVKeyEnterAggregate:
             r = pd.topRow;
@@ -184,8 +192,8 @@ void NextCell(ObjHeap heap, int32 table, const TablePrivate &pd, int32 vkey, int
             }
             break;
     }
-    *row = r;
-    *column = c;
+    *row = int32(std::min<int64>(r, INT32_MAX));
+    *column = int32(std::min<int64>(c, INT32_MAX));
 }
 
 // The focus moves to index display ord: the key goes on to it as a Tab

@@ -131,10 +131,10 @@ int32 FrameMouse(ObjHeap heap, int32 table, PanelEvent *ev, PathSeg *seg, Action
     GetTableContentHit(heap, table, pt, &r, &row, &column, kHitAllLines);
     enum { kColumns, kRows, kCorner } region = above && leftOf ? kCorner : above ? kColumns : kRows;
     if (region == kColumns) {
-        if (column >= pd->leftColumn + pd->visibleColumns) return code;
+        if (column >= int64(pd->leftColumn) + pd->visibleColumns) return code;
         if (column == -1) region = kCorner;
     } else if (region == kRows) {
-        if (row >= pd->topRow + pd->visibleRows) return code;
+        if (row >= int64(pd->topRow) + pd->visibleRows) return code;
         if (row == -1) region = kCorner;
     }
     if (cursor) {
@@ -172,23 +172,23 @@ void CommitCellEditor(ObjHeap heap, int32 table) {
 
 // The new first row (vertical) or column after the scroll bar's answer.
 int32 ScrollPosition(int32 answer, int32 position, int32 visible) {
-    int32 want = position;
+    int64 want = position;
     if (uint32(answer) & kSBarVThumb) {
         want = answer & 0x3FFFFFFF;
     } else {
         switch (answer) {
             case kSBarUpArrow:
-            case kSBarLeftArrow: want = position - 1; break;
+            case kSBarLeftArrow: want = int64(position) - 1; break;
             case kSBarDownArrow:
-            case kSBarRightArrow: want = position + 1; break;
+            case kSBarRightArrow: want = int64(position) + 1; break;
             case kSBarPageUp:
-            case kSBarPageLeft: want = position - visible - 1; break;
+            case kSBarPageLeft: want = int64(position) - visible - 1; break;
             case kSBarPageDown:
-            case kSBarPageRight: want = position + visible - 1; break;
+            case kSBarPageRight: want = int64(position) + visible - 1; break;
             default: break;
         }
     }
-    return std::max(0, want);
+    return int32(std::clamp<int64>(want, 0, INT32_MAX));
 }
 
 // One track event on a scroll bar.
@@ -266,10 +266,12 @@ int32 PartDoit(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec 
 // extends the stored one to the cell (the anchor moving to its far end); a
 // move spans the anchor and the cell.
 void TrackRange(bool down, bool shift, int32 i, int32 *anchor, int32 *first, int32 *end) {
+    // No end lies past the last index there is: a range reaching it ends on it.
+    auto after = [](int32 k) { return k < INT32_MAX ? k + 1 : k; };
     if (*anchor == -1) return;
     if (!down) {
         *first = std::min(i, *anchor);
-        *end = std::max(i, *anchor) + 1;
+        *end = after(std::max(i, *anchor));
     } else if (!shift) {
         *first = *end = i;
     } else if (i < *first) {
@@ -277,7 +279,7 @@ void TrackRange(bool down, bool shift, int32 i, int32 *anchor, int32 *first, int
         *first = i;
     } else {
         *anchor = *first;
-        *end = i + 1;
+        *end = after(i);
     }
 }
 
@@ -299,8 +301,11 @@ int32 TrackSelf(ObjHeap heap, int32 table, ActionRec *rec, int32 reply) {
                 }
                 *at = low;
             } else if (*at >= high) {
-                ++*first;
-                scrolled = true;
+                // No row or column lies past the last index.
+                if (*first < INT32_MAX) {
+                    ++*first;
+                    scrolled = true;
+                }
                 *at = int16(high - 1);
             }
         };
@@ -362,7 +367,7 @@ extern "C" int32 StdTableOMouseMethod(ObjHeap heap, int32 table, PanelEvent *ev,
                 const int32 position = vertical ? pd->topRow : pd->leftColumn;
                 rec->table.scrollVisible = vertical ? pd->visibleRows : pd->visibleColumns;
                 rec->table.scrollTotal =
-                    std::max((vertical ? v.rows : v.columns) + 1, position + rec->table.scrollVisible);
+                    TableBarTotal((vertical ? v.rows : v.columns) + 1, position, rec->table.scrollVisible);
             }
             return code;
         default: return code;

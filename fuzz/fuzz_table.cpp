@@ -9,11 +9,13 @@
 // space behind a controller, and clicks, drags, cursor moves and keys from
 // the input go through the panel's mouse and key entries, the drags' events
 // played to the tracking loop: cells edited, text selected, committed and
-// grown into. Its view starts at a cell, as a load leaves it. Every rect
+// grown into. Its view is what a load leaves of the input's. Every rect
 // must lie inside the content area, every walk and track end, and no edit
 // stays installed once the text is emptied. Seeds are tables like the
 // tests': headers and a coloured row, defaults, damaged entries and views,
-// no fonts, a view stored before the first cell moved through by keys.
+// no fonts, a view stored before the first cell moved through by keys, and
+// content areas that show the header row or column alone, moved through by
+// Shift-Tab.
 // Built with libFuzzer under clang, replayed over the corpus by
 // fuzz_replay.cpp.
 #include <algorithm>
@@ -291,16 +293,18 @@ void RunTable(FuzzInput &in) {
                     reinterpret_cast<be32 *>(*list + 4)[i] = TFontAddRef(FontId(i % 3));
                 ObjField<beHandleSlot>(heap, table, kTableFontsAt) = list;
             }
-            // The first row and column shown, as a load leaves them.
+            // The view (first row and column shown, visible counts, the
+            // selection and the active cell) as a load leaves it.
             TablePrivate pd{};
-            pd.topRow = std::max<int32>(0, in.Get<int16_t>());
-            pd.leftColumn = std::max<int32>(0, in.Get<int16_t>());
+            pd.topRow = in.Get<int16_t>();
+            pd.leftColumn = in.Get<int16_t>();
             pd.visibleRows = in.Get<int16_t>();
             pd.visibleColumns = in.Get<int16_t>();
             pd.selection = TableSelection{in.Get<int16_t>(), in.Get<int16_t>(), in.Get<int16_t>(), in.Get<int16_t>()};
             pd.selectionColor = in.Get<uint32_t>();
             pd.activeRow = in.Get<int8_t>();
             pd.activeColumn = in.Get<int8_t>();
+            FitStoredTableView(&pd);
             pd.rowHeaders = Strings(in, in.Get<uint8_t>() % 8);
             pd.columnHeaders = Strings(in, in.Get<uint8_t>() % 8);
             const int32 entries = in.Get<uint8_t>() % (kMaxEntries + 1);

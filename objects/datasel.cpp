@@ -399,7 +399,7 @@ bool TableDividerLine(ObjHeap heap, int32 table, int32 row, int32 column, Rect *
     // The header (-1) first when shown, then the visible rows or columns.
     std::vector<int32> walk;
     if (headers) walk.push_back(-1);
-    for (int32 i = std::max(first, 0); i <= last; i++) walk.push_back(i);
+    for (int64 i = std::max(first, 0); i <= last; i++) walk.push_back(int32(i));
     int32 pos = rowDivider ? area.top : area.left;
     int32 thickness = 1;
     for (int32 i : walk) {

@@ -5,7 +5,6 @@
 #include "objects/objmethods.h"
 #include "objects/objloadhooks.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -428,26 +427,21 @@ int32 TableFontCount(UHandle fonts) {
 
 be32 *TableFontWords(UHandle fonts) { return reinterpret_cast<be32 *>(*fonts + 4); }
 
-// A table's first row and column shown are 0 or more, as the top-left
-// property stores them: a stored view that starts above or left of the
-// cells (its record lies in the VI's data space, which the VI's load filled
-// from the file) starts at the first cell instead, so that the keys that
-// move the edit cell to the first shown cell never name a cell below -1.
-void ClampStoredView(ObjHeap heap, int32 object) {
+// A table's view as its routines keep it (FitStoredTableView): its record
+// lies in the VI's data space, filled from the file by the VI's load.
+void FitStoredView(ObjHeap heap, int32 object) {
     const UHandle vi = RootVI(heap);
     const UHandle dsh = vi ? VIGetOwnDS(vi) : nullptr;
     const int32 at = Word(heap, object, kTableValueAt);
     if (!dsh || !*dsh || at <= 0 || int64(at) + int64(sizeof(TablePrivate)) > DSGetHandleSize(dsh)) return;
-    TablePrivate *pd = reinterpret_cast<TablePrivate *>(*dsh + at);
-    pd->topRow = std::max(pd->topRow, 0);
-    pd->leftColumn = std::max(pd->leftColumn, 0);
+    FitStoredTableView(reinterpret_cast<TablePrivate *>(*dsh + at));
 }
 
 // A table's value must be a two-dimensional array of strings, its private
 // entry the table record followed by an element of that type, and its cell
 // indexes (the addressed cell and the edited one) at least -1: the table's
 // cell routines index the value, its headers and its list with them. Its
-// view starts at a cell (ClampStoredView).
+// view is brought into the ranges the table keeps (FitStoredView).
 MgErr TableShapeLoad(ObjHeap heap, int32 object) {
     ConstTDPtr td = nullptr;
     if (!StoredType(heap, Word(heap, object, kDDOTypeIDAt), &td)) return mgErrArg;
@@ -473,7 +467,7 @@ MgErr TableShapeLoad(ObjHeap heap, int32 object) {
     EntryRule rule;
     rule.value = gTDTable[kTablePrivateType];
     if (MgErr err = FixValue(heap, object, kTableValueAt, kTableTypeAt, rule)) return err;
-    ClampStoredView(heap, object);
+    FitStoredView(heap, object);
     return mgNoErr;
 }
 

@@ -5,7 +5,9 @@
 // and the tests.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "objects/fpobject.h"
 #include "platform/objheap.h"
@@ -64,6 +66,38 @@ static_assert(sizeof(TablePrivate) == 60 && offsetof(TablePrivate, cellData) == 
 
 // The index of the built-in descriptor of TablePrivate in gTDTable.
 constexpr int32 kTablePrivateType = 47;
+
+// The most rows (or columns) a view counts as visible: a draw counts those
+// that start inside the content area, at most one for every two pixels of
+// its 16-bit span.
+constexpr int32 kTableMostVisible = 32768;
+
+// Brings a view read from a file (the private data lies in the VI's data
+// space, which the VI's load filled from the file) into the ranges the
+// table's own routines keep it in, so that no key, click or draw derives a
+// cell index below -1 or past the last index from it: the first row and
+// column shown 0 or more, as the top-left property stores them; the visible
+// counts 0 or more, no more than a draw can count and ending at the last
+// index at most; the selection's first row and column 0 or more, as every
+// selection is set, and its ends -1 or more (a click on a header ends a
+// range there); the active cell -2 or more, -2 naming all rows or columns,
+// as the active-cell property stores it.
+inline void FitStoredTableView(TablePrivate *pd) {
+    pd->topRow = std::max(pd->topRow, 0);
+    pd->leftColumn = std::max(pd->leftColumn, 0);
+    auto visible = [](int32 count, int32 first) {
+        return int32(std::clamp<int64>(count, 0, std::min<int64>(kTableMostVisible, int64(INT32_MAX) - first + 1)));
+    };
+    pd->visibleRows = visible(pd->visibleRows, pd->topRow);
+    pd->visibleColumns = visible(pd->visibleColumns, pd->leftColumn);
+    TableSelection &s = pd->selection;
+    s.firstRow = std::max(s.firstRow, 0);
+    s.firstColumn = std::max(s.firstColumn, 0);
+    s.endRow = std::max(s.endRow, -1);
+    s.endColumn = std::max(s.endColumn, -1);
+    pd->activeRow = std::max(pd->activeRow, -2);
+    pd->activeColumn = std::max(pd->activeColumn, -2);
+}
 
 // The table's private data; null while it has none (no data-space entry, or
 // one that does not lie inside the panel's data space).

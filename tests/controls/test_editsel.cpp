@@ -762,6 +762,7 @@ TEST_F(TableTest, ADividerDragResizesItsRowOrColumnAndRefusesBelowThreePixels) {
         Point delta;
         std::vector<std::vector<int32>> set;
         Rect divider;          // after the drag (it starts at {150, 10, 151, 200})
+        int32 top = 0;         // the view's first row
     } cases[] = {
         {"row lower than 3 pixels", 1, kTableAllCells, 0, 0, Point{-8, 0}, {}, Rect{150, 10, 151, 200}},
         {"row of 3 pixels", 1, kTableAllCells, 0, 0, Point{-7, 0}, {{1, -2, 32, 3}}, Rect{143, 10, 144, 200}},
@@ -772,10 +773,15 @@ TEST_F(TableTest, ADividerDragResizesItsRowOrColumnAndRefusesBelowThreePixels) {
          {{0, -2, 32, 14}, {1, -2, 32, 14}, {2, -2, 32, 14}}, Rect{120, 10, 121, 200}},
         {"header row", -1, kTableAllCells, kTableColumnHeaders, kDropWholeRange, Point{4, 0},
          {{-2, -2, 32, 14}}, Rect{110, 10, 113, 200}},
+        // The view's first row is the last index there is: the walk to the
+        // divider ends on it.
+        {"the last row", INT32_MAX, kTableAllCells, 0, kDropWholeRange, Point{4, 0}, {{-2, -2, 32, 14}},
+         Rect{110, 10, 111, 200}, INT32_MAX},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const TypedPanel::Control table = Table(3, 3, {0, 0, 3, 3});
+        TablePrivateOf(p.heap, table.ddo)->topRow = c.top;
         p.SetFlags(table.ddo, c.tableFlags);
         const int32 cells = p.Part(table.ddo, kClassCosmetic, kPartContent);
         p.SetBounds(cells, 100, 10, 200, 200);

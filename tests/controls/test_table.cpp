@@ -493,4 +493,33 @@ TEST_F(TableTest, ColourPropertiesSetRowsCellsAndAllCells) {
     EXPECT_EQ(colours.back, 0xFFFFFFu) << "the content's fill colour";
 }
 
+// Properties written on a table whose view a top-left write has just moved
+// to the last index there is, its visible counts still the three rows and
+// columns of the view before (it is redrawn later): a text colour on the
+// active cell's whole row redraws the visible cells up to the last index,
+// and a new selection start redraws its marks there. The sums past the last
+// index overflowed.
+TEST_F(TableTest, PropertiesRedrawAViewMovedToTheLastIndex) {
+    constexpr int32 kOwn = 12, kTopLeft = 11, kSelectionStart = 14, kActive = 22, kText = 25;
+    const Table tb = Make(5, 5, kTableShowSelection);
+    auto write = [&](int32 index, std::initializer_list<int32> words, const char *type) {
+        Prop v(type);
+        v.Set(words);
+        MgErr err = mgNoErr;
+        DrawScope scope;
+        // Not drawn now: the table is only invalidated.
+        DoDDOAttrCall(p.heap, tb.c.ddo, v.Map(), 0, 0, 0, kOwn + index, v.Data(), &err);
+        EXPECT_EQ(err, mgNoErr);
+    };
+    write(kTopLeft, {INT32_MAX, INT32_MAX}, "{i32, i32}");
+    ASSERT_EQ(Private(tb)->topRow, INT32_MAX);
+    ASSERT_EQ(Private(tb)->visibleRows, 3);
+    write(kActive, {-2, INT32_MAX}, "{i32, i32}");
+    write(kText, {int32(kGreen)}, "u32");
+    EXPECT_EQ(Lookup(tb, INT32_MAX, INT32_MAX).textColor, kGreen);
+    write(kSelectionStart, {INT32_MAX, INT32_MAX}, "{i32, i32}");
+    EXPECT_EQ(Private(tb)->selection.firstRow, INT32_MAX);
+    EXPECT_EQ(Private(tb)->selection.firstColumn, INT32_MAX);
+}
+
 }  // namespace

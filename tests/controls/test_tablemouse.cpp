@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/paneldraw.h"
 #include "controls/table.h"
 #include "objects/dispatch.h"
 #include "objects/objpath.h"
@@ -312,6 +313,40 @@ TEST_F(TableMouse, TheScrollBarStepsByArrowsAndPages) {
     const std::vector<std::string> texts = Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "11,0"), texts.end()) << "the new top row is drawn";
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "10,0"), texts.end());
+}
+
+// A view at the last index there is (2,147,483,647), drawn with its scroll
+// bar, stays there under the mouse: a selection dragged below and right of
+// the cells scrolls no further and ends on the last cell (a range cannot end
+// past it), the scroll bar's down arrow stops there, and a click on the
+// frame's margin above the content selects the last column, its marks
+// drawn. The sums past the last index overflowed.
+TEST_F(TableMouse, AViewAtTheLastIndexStaysThereUnderTheMouse) {
+    constexpr int32 kLast = INT32_MAX;
+    const Table tb = MakeFront(6, 6, kTableShowSelection | kTableSelectionScrolling);
+    const Rect bar{100, 302, 200, 318};
+    const int32 vbar = p.Part(tb.c.ddo, kClassCosmetic, kPartTableVScroll);
+    p.SetBounds(vbar, bar.top, bar.left, bar.bottom, bar.right);
+    const int32 parts = p.List({vbar, tb.content, tb.frame});
+    ObjAt(p.heap, tb.c.ddo)->parts = parts;
+    Private(tb)->topRow = kLast;
+    Private(tb)->leftColumn = kLast;
+    oDraw(p.heap, tb.c.ddo, t->Operand(tb.c), 0, kDrawNormal);
+    ASSERT_EQ(Private(tb)->visibleRows, 1);
+    ASSERT_EQ(Private(tb)->visibleColumns, 1);
+
+    Drag(CellAt(0, 0), {Point{250, 25}, Point{108, 400}, Point{250, 400}});
+    EXPECT_EQ(Private(tb)->topRow, kLast);
+    EXPECT_EQ(Private(tb)->leftColumn, kLast);
+    EXPECT_EQ(Sel(Private(tb)), (std::vector<int32>{kLast, kLast, kLast, kLast}));
+
+    SBarLayout l{};
+    SBLayout(&bar, kLast, 1, kLast, 1, &l);
+    Drag(Point{int16(l.second.bottom - 2), 310});
+    EXPECT_EQ(Private(tb)->topRow, kLast);
+
+    Drag(Point{95, CellAt(0, 0).h});
+    EXPECT_EQ(Sel(Private(tb)), (std::vector<int32>{0, kLast, 6, kLast}));
 }
 
 // The cursors over the content and the frame's margins: the text beam on
