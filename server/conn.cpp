@@ -184,8 +184,7 @@ void HeaderRead(ConnInfo *c) {
 bool DataRoom(ConnInfo *c) {
     const int32 room = DSGetHandleSize(c->data);
     if (c->readGot < room) return true;
-    const int32 left = c->readWanted - room;
-    const int32 grown = room + (left < room ? left : room);
+    const int32 grown = room + std::min(c->readWanted - room, room);
     if (DSSetHandleSize(c->data, grown) == mgNoErr) return true;
     TSrvrLog(IsServer(c) ? kTSLogServer : kTSLogClient, "Reading data",
              "could not grow the read buffer to %ld of %ld bytes for msg=\"%s\"\n\t\tuID=0x%08lx; connID=0x%08lx; \"%s\"",
