@@ -8,8 +8,10 @@
 // at most the one connection, a state of its own, a queue whose counted
 // bytes and messages are those of its nodes and whose tail is its last
 // node, no more replies waiting than the cap lets through while reading
-// pauses, and nothing left once the peer has gone: no connection, and the
-// handles in use those before the input. Built with libFuzzer under clang,
+// pauses, a message's data handle no larger than what has arrived lets it
+// grow to (never the length a header only announces), and nothing left once
+// the peer has gone: no connection, and the handles in use those before the
+// input. Built with libFuzzer under clang,
 // and replayed over the corpus by fuzz_replay.cpp.
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -77,6 +79,13 @@ void CheckConn(uint32 cookie) {
     // Reading stops at the cap; the message being read when it was reached
     // may add its reply.
     Require(c->posted >= 0 && nodes + c->posted <= kTSMaxWaitingReplies + 1);
+    // The data handle starts at kTSFirstDataRoom at most and doubles only
+    // once it is full.
+    if (c->nextRead == kTSReadData) {
+        Require(c->data != nullptr);
+        const int32 room = DSGetHandleSize(c->data);
+        Require(room <= c->readWanted && (room <= kTSFirstDataRoom || room <= 2 * c->readGot));
+    }
 }
 
 // Serves occurrences until the connection has taken what the peer sent (or

@@ -2,6 +2,7 @@
 // closing (see server/conn.h).
 #include "server/conn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -147,17 +148,18 @@ void HeaderRead(ConnInfo *c) {
         case kTSActTooLong:
             StartDiscard(c, len, true);
             return;
-        case kTSActReadData:
+        case kTSActReadData: {
             if (len == 0) {
                 NextHeader(c);
                 Dispatch(c);
                 return;
             }
-            c->data = DSNewHandle(len);
+            const int32 first = std::min(len, kTSFirstDataRoom);
+            c->data = DSNewHandle(first);
             if (!c->data) {
                 TSrvrLog(server ? kTSLogServer : kTSLogClient, "Starting data read",
                          "could not allocate %ld byte read buffer for msg=\"%s\"\n\t\tuID=0x%08lx; connID=0x%08lx; \"%s\"",
-                         len, TSMsgTypeName(h.type), uint32(h.uID), c->cookie, TSLogSafeP(c->name).c_str());
+                         first, TSMsgTypeName(h.type), uint32(h.uID), c->cookie, TSLogSafeP(c->name).c_str());
                 StartDiscard(c, len, true);
                 return;
             }
@@ -165,6 +167,7 @@ void HeaderRead(ConnInfo *c) {
             c->readGot = 0;
             c->readWanted = len;
             return;
+        }
         case kTSActHeaderOnly:
         default:
             // The data of a message handled from its header is dropped.
@@ -172,6 +175,24 @@ void HeaderRead(ConnInfo *c) {
             Dispatch(c);
             return;
     }
+}
+
+// Room in the data handle for the next read of a message's data: a full
+// handle doubles, up to the message's length. False when it cannot grow:
+// the data read so far is dropped and the rest discarded, the request
+// answered as one whose data could not be kept.
+bool DataRoom(ConnInfo *c) {
+    const int32 room = DSGetHandleSize(c->data);
+    if (c->readGot < room) return true;
+    const int32 grown = room + std::min(c->readWanted - room, room);
+    if (DSSetHandleSize(c->data, grown) == mgNoErr) return true;
+    TSrvrLog(IsServer(c) ? kTSLogServer : kTSLogClient, "Reading data",
+             "could not grow the read buffer to %ld of %ld bytes for msg=\"%s\"\n\t\tuID=0x%08lx; connID=0x%08lx; \"%s\"",
+             grown, c->readWanted, TSMsgTypeName(c->hdr.type), uint32(c->hdr.uID), c->cookie, TSLogSafeP(c->name).c_str());
+    DSDisposeHandle(c->data);
+    c->data = nullptr;
+    StartDiscard(c, c->readWanted - c->readGot, true);
+    return false;
 }
 
 // The end of a read: the state goes back, an error closes, and what was read
@@ -238,8 +259,9 @@ void ReadLoop(ConnInfo *c) {
                 count = kTSHeaderSize - c->readGot;
                 break;
             case kTSReadData:
+                if (!DataRoom(c)) continue;
                 buffer = *c->data + c->readGot;
-                count = c->readWanted - c->readGot;
+                count = DSGetHandleSize(c->data) - c->readGot;
                 break;
             default:
                 buffer = c->scratch;

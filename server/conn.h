@@ -76,6 +76,11 @@ constexpr int32 kTSMaxWaitingReplies = 64;
 constexpr int64_t kTSMaxWaitingBytes = int64_t(1) << 20;
 constexpr int32 kTSMessagesPerTurn = 16;
 constexpr int32 kTSBytesPerTurn = 256 * 1024;
+// A message's data is read into a handle that grows with what has arrived:
+// it starts at this size (or the message's length, when that is smaller)
+// and doubles while more comes, so that a length a peer announces and never
+// sends costs no more than this.
+constexpr int32 kTSFirstDataRoom = 64 * 1024;
 
 struct ConnInfo {
     uint32 cookie;
@@ -88,7 +93,8 @@ struct ConnInfo {
     int32 state;
     TSReadProc readProc; // the pending read's completion
     TSMsgHeader hdr;
-    UHandle data;        // the message data being read (DS handle)
+    UHandle data;        // the message data being read (DS handle; while it is read, at most
+                         // kTSFirstDataRoom or twice what has arrived, never the length announced)
     TSWriteNode *writeQ;
     TSWriteNode *writeQTail;  // the last node of writeQ
     int64_t queued;      // bytes waiting in writeQ

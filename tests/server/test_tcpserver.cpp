@@ -997,6 +997,91 @@ TEST_F(TCPServer, RandomPropertyReadsGiveWhatALocalReadGives) {
     });
 }
 
+// The data of a message is read into a handle that grows with what has
+// come, not with the length its header announces. A peer announcing 8 MiB
+// and sending 1000 bytes costs the server 64 KiB; a request of some 240 KB
+// read through several growths is answered as a local read of the same
+// properties is; a growth that fails drops that request, which is answered
+// as one whose data could not be kept, and the connection reads on in step.
+TEST_F(TCPServer, MessageDataIsKeptAsItArrivesNotAsItIsAnnounced) {
+    Serve([&] {
+        // The one connection's record once it waits for more data of the
+        // message it reads, everything sent so far taken off its socket.
+        auto waitingForData = [] {
+            ConnInfo *conn = nullptr;
+            EXPECT_TRUE(Pump([&] {
+                const std::vector<ConnInfo *> all = TSAllConns();
+                conn = all.size() == 1 ? all[0] : nullptr;
+                return conn && conn->nextRead == kTSReadData && UnreadBytes(conn->cookie) == 0;
+            })) << "the data was not read";
+            return conn;
+        };
+        {
+            Client first(port_);  // what the first connection makes stays
+            first.Hello();
+        }
+        ASSERT_TRUE(Pump([] { return TSServerActive() == 0; }));
+        const int32 before = MemLiveHandlesOfBothZones();
+        {
+            Client liar(port_);
+            liar.Hello();
+            TSMsg m = TSMakeMsg(0, kTSVIPropRequest, 7, nullptr, 0);
+            TSMsgHeader h = TSReadHeader(m.data());
+            h.len = 8 << 20;
+            memcpy(m.data(), &h, sizeof h);
+            m.resize(16 + 1000, 0x11);
+            liar.Send(m);
+            ConnInfo *conn = waitingForData();
+            ASSERT_NE(conn, nullptr);
+            EXPECT_EQ(DSGetHandleSize(conn->data), 65536);
+        }
+        ASSERT_TRUE(Pump([] { return TSServerActive() == 0; }));
+        EXPECT_EQ(MemLiveHandlesOfBothZones(), before) << "the dropped message left handles";
+
+        // 12,000 reads of application properties: names, the version,
+        // kinds and targets.
+        std::vector<int32> asked;
+        for (int i = 0; i < 12000; i++) asked.push_back(i % 9);
+        std::vector<uint32> slots(asked.size(), 0);
+        std::vector<AttrVectorEntry> entries;
+        for (size_t i = 0; i < asked.size(); i++) entries.push_back(AttrVectorEntry{1, asked[i], &slots[i]});
+        TSMsg big;
+        ASSERT_EQ(SendParamVector(kTSAppPropRequest, 41, TSVectorHead{}, 0, int32(entries.size()), entries.data(), &big),
+                  mgNoErr);
+        ASSERT_GT(big.size(), size_t(200000));
+        Client c(port_);
+        c.Hello();
+        c.Send(big);
+        TSMsg reply;
+        ASSERT_TRUE(c.Read(&reply, 60000));
+        EXPECT_EQ(Err(reply), 0);
+        EXPECT_TRUE(reply == LocalPropertyReply(41, asked)) << "the reply differs from a local read's";
+
+        // The same request, all but the last byte of its first 64 KiB read;
+        // then every allocation of a data handle on this thread fails until
+        // the server has given the message up.
+        big[11] = 42;  // uID 42
+        const auto at = [&](size_t offset) { return big.begin() + long(16 + offset); };
+        c.Send(TSMsg(big.begin(), at(65535)));
+        ConnInfo *conn = waitingForData();
+        ASSERT_NE(conn, nullptr);
+        {
+            AtScopeEnd disarm([] { MMInjectAllocFailure(0, 0); });
+            MMInjectAllocFailures(kMMZoneDS | kMMInjectThisThread, 1, 1 << 20);
+            c.Send(TSMsg(at(65535), at(65536)));
+            ASSERT_TRUE(Pump([&] { return conn->nextRead == kTSReadDiscard; }));
+        }
+        EXPECT_EQ(conn->data, nullptr);
+        c.Send(TSMsg(at(65536), big.end()));
+        ASSERT_TRUE(c.Read(&reply, 60000));
+        EXPECT_TRUE(reply == TSErrorMsg(kTSAppPropReply, 42, mgErrMemFull, "reading data"))
+            << "type " << Type(reply) << ", err " << Err(reply);
+        c.Send(NameRequest(43));
+        ASSERT_TRUE(c.Read(&reply));
+        EXPECT_FALSE(NameOf(reply).empty()) << "the connection is out of step";
+    }, "");
+}
+
 TEST_F(TCPServer, StatusTextsAndProperties) {
     // Somebody else holds the port: the listen fails and says why.
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
