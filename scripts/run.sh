@@ -32,4 +32,9 @@ if [[ -n ${DISPLAY:-} ]]; then
   exec scripts/runsample.sh build/release
 fi
 echo "run.sh: no display in DISPLAY: the sample runs on a private X server; its screen goes to build/screen.png"
-exec tests/withx.sh scripts/runsample.sh build/release build/screen.png
+status=0
+tests/withx.sh scripts/runsample.sh build/release build/screen.png || status=$?
+if [[ -f build/screen.png ]]; then
+  echo "run.sh: the screen after the sample's tenth pass is in build/screen.png"
+fi
+exit "$status"
