@@ -10,8 +10,10 @@
 # that port and a log in this test's folder: the only changes from the
 # example, so that tests running at once do not meet. The second program
 # prints RemoteCount.vi's lines only (no line for each refused try), and
-# SIGTERM quits it through its shut-down (status 0).
-#   withx.sh remotecount.sh PROGRAM SAMPLE QBVI SOURCE CODE CHECKOUT
+# SIGTERM quits it through its shut-down (status 0). A RemoteCount.vi whose
+# window is closed while it waits says that it was aborted, and the
+# program ends (status 0).
+#   withx.sh remotecount.sh PROGRAM SAMPLE QBVI SOURCE CODE CHECKOUT VIDRIVER
 set -uo pipefail
 program=$1
 sample=$2
@@ -19,6 +21,7 @@ qbvi=$3
 source=$4
 code=$5
 src=$6
+driver=$7
 dir=$(mktemp -d "${TMPDIR:-/tmp}/remotecount.XXXXXX") || exit 1
 server=
 client=
@@ -106,5 +109,20 @@ wait "$client" || status=$?
 client=
 if ((status != 0)); then
   fail "the client ended with status $status"
+fi
+
+# Closed while it waits, at a port where nobody listens.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir "$dir/waiting"
+"$qbvi" -o "$dir/waiting/RemoteCount.vi" -e "field port \"i32\" = $port" -e 'field viName "string" = "Counter.vi"' \
+  -e 'field control "string" = "Count"' -e "code \"$code\"" "$source" >"$dir/qbvi.out" 2>&1
+(cd "$dir" && exec "$driver" RemoteCount.vi --match '^RemoteCount\.vi: waiting ' --close -- \
+  "$program" -pref remote.pref waiting/RemoteCount.vi) >"$dir/client.err" 2>&1
+status=$?
+: >"$dir/server.err"
+if ((status != 0)); then
+  fail "RemoteCount.vi closed while it waited: status $status"
+elif ! grep -qx "RemoteCount\.vi: aborted" "$dir/client.err" || grep -q "Count reads" "$dir/client.err"; then
+  fail "RemoteCount.vi closed while it waited did not say that it was aborted"
 fi
 ((failed == 0))
