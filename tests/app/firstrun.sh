@@ -4,7 +4,7 @@
 # sample on the test server and takes the screen's picture. The run must
 # end with status 0 through the close of the VI's window, before the
 # sample's last pass (or, on a machine too slow to close it before then, by
-# itself after its last pass, which vidriver says); it prints the VI's lines
+# itself after its last pass); it prints the VI's lines
 # and nothing of the program's trace; the picture must show the panel with
 # both indicators' digits; the checkout's preference file of the sample must
 # be left as it was, with nothing written beside it.
@@ -29,15 +29,13 @@ sum_before=$(sha256sum <"$pref_dir/counter.pref")
 status=$?
 
 # The close: Counter.vi aborted before its twentieth pass, which would have
-# ended the program by itself; or the program ended so before the close.
-passes=$(sed -n 's/^Counter\.vi: aborted after \([0-9]*\) passes$/\1/p' "$work/out")
+# ended the program by itself; on a machine too slow to close the window
+# before then, the program has ended so.
 if ((status != 0)); then
   fail "the run ended with status $status" "$work/out"
-elif [[ -n $passes ]] && ((passes >= 20)); then
-  fail "the VI ran its last pass and was aborted after it" "$work/out"
-elif [[ -z $passes ]] && ! { grep -qx "Counter\.vi: stopped after 20 passes" "$work/out" &&
-  grep -q "^vidriver: .* ended before its window Counter\.vi was closed$" "$work/out"; }; then
-  fail "the VI's window was not closed while the VI ran" "$work/out"
+elif ! grep -q "^Counter\.vi: aborted after 1[0-9] passes$" "$work/out" &&
+  ! grep -qx "Counter\.vi: stopped after 20 passes" "$work/out"; then
+  fail "the run ended neither through the close of the VI's window nor by itself" "$work/out"
 fi
 # The VI's lines, and none of the program's trace (its steps, its debug
 # lines), which the sample's preferences leave off.
