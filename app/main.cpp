@@ -1,21 +1,14 @@
 // The program's entry point: takes the program name, registers the upper
 // layers' services with the layers below them (ProgramInstallServices), and
 // runs the program (WRunApp: the platform start-up, which opens the X
-// display, the application body and the platform shut-down), printing each
-// step; exits with the first non-zero result.
-#include <cstdio>
-
+// display, the application body and the platform shut-down), reporting
+// each step (PrintStep); exits with the first non-zero result.
 #include "app/programservices.h"
+#include "app/stepreport.h"
 #include "shell/appinit.h"
 #include "windows/wrunapp.h"
 
 namespace {
-
-void PrintStep(const char *routine, MgErr err, void *) {
-    printf("%s: %s\n", routine, err ? "failed" : "done");
-    if (err) printf("  error %d\n", int(err));
-    fflush(stdout);
-}
 
 // The exit status of a result: 0 for success; an error whose low byte is 0
 // would read as success to the caller, so it becomes 1.

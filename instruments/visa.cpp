@@ -55,15 +55,20 @@ void ForgetLibrary() {
 int32 LoadStatus(int32 err) { return err == mgErrFileNotFound ? kVisaErrLibraryNotFound : err; }
 
 // Tries to load the library from each place in turn. Returns mgNoErr with
-// gVisa.lib set, or the last place's error.
+// gVisa.lib set, or the last place's error. The places that fail before
+// one loads are the search's expected course and say nothing; when none
+// loads, one debug line names the places tried and the loader's last
+// message.
 MgErr FindLibrary() {
-    std::string places[2] = {kLibName, ""};
     MgErr err = mgErrFileNotFound;
+    std::string tried;
+    uint8 message[256] = {0};
     auto attempt = [&](const std::string &path) {
-        err = LoadExternalLib(path.c_str(), &gVisa.lib, nullptr);
+        err = TryExternalLib(path.c_str(), &gVisa.lib, message);
+        tried += (tried.empty() ? "" : ", ") + path;
         return err == mgNoErr;
     };
-    if (attempt(places[0])) return mgNoErr;
+    if (attempt(kLibName)) return mgNoErr;
     if (const char *root = getenv("VXIPNPPATH"); root && *root)
         if (attempt(std::string(root) + "/" + kLibFolder + "/" + kLibName)) return mgNoErr;
     if (const char *dirs = getenv("LD_LIBRARY_PATH")) {
@@ -77,6 +82,10 @@ MgErr FindLibrary() {
         }
     }
     if (attempt(std::string(kDefaultRoot) + "/" + kLibFolder + "/" + kLibName)) return mgNoErr;
+    if (message[0])
+        DBPrintf("No VISA library: tried %s; the last: %p", tried.c_str(), message);
+    else
+        DBPrintf("No VISA library: tried %s", tried.c_str());
     return err;
 }
 

@@ -36,7 +36,9 @@ MgErr VUnInitVisa(void);
 // then in each folder of $LD_LIBRARY_PATH; then in "/opt/vxipnp"'s. Every
 // entry point is looked up (a missing one stays null), and the default
 // resource manager is opened. A library without viReadAsync or viWriteAsync
-// makes every later transfer synchronous.
+// makes every later transfer synchronous. The places that fail before one
+// loads say nothing; when none loads, one debug line names the places
+// tried and the loader's last message.
 // Returns: 0 when loaded; kVisaErrLibraryNotFound when no file is found;
 // the loader's mgErrNotEnabled or mgErrRsrcFileNotFound when the last one
 // found cannot be loaded; mgErrRsrcNotFound without viOpenDefaultRM; the

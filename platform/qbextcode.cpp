@@ -337,7 +337,10 @@ uintptr_t LookupSparcSymTab(const char *name) {
     return uintptr_t(-1);
 }
 
-MgErr LoadExternalLib(const char *path, void **lib, PStr message) {
+namespace {
+
+// LoadExternalLib, the loader's message logged or not.
+MgErr OpenExternalLib(const char *path, void **lib, PStr message, bool log) {
     if (message) message[0] = 0;
     if (!lib) return mgErrArg;
     *lib = nullptr;
@@ -352,7 +355,7 @@ MgErr LoadExternalLib(const char *path, void **lib, PStr message) {
     if (*lib) return mgNoErr;
     const char *msg = gExtCodeSys.dlerror();
     if (!msg) return mgErrFileNotFound;
-    DBPrintf("%s", msg);
+    if (log) DBPrintf("%s", msg);
     CopyMessage(msg, message);
     if (IsFormatMessage(msg)) return mgErrNotEnabled;
     // The loader's message begins with the file it could not open: another
@@ -362,6 +365,12 @@ MgErr LoadExternalLib(const char *path, void **lib, PStr message) {
     if (strstr(msg, "cannot open shared object file") && !namesPath) return mgErrRsrcFileNotFound;
     return mgErrFileNotFound;
 }
+
+}  // namespace
+
+MgErr LoadExternalLib(const char *path, void **lib, PStr message) { return OpenExternalLib(path, lib, message, true); }
+
+MgErr TryExternalLib(const char *path, void **lib, PStr message) { return OpenExternalLib(path, lib, message, false); }
 
 MgErr LoadExternalFunc(const char *name, void **lib, void **func) {
     if (!func) return mgErrArg;

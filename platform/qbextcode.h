@@ -93,6 +93,9 @@ uintptr_t LookupSparcSymTab(const char *name);
 // mgErrRsrcFileNotFound when a library it needs is missing;
 // mgErrFileNotFound otherwise. *lib is null on failure.
 MgErr LoadExternalLib(const char *path, void **lib, PStr message);
+// As LoadExternalLib, without the debug line of a failure: for a caller that
+// tries several places in turn and reports the outcome itself.
+MgErr TryExternalLib(const char *path, void **lib, PStr message);
 // Looks the symbol name up in the library *lib.
 // Returns: mgNoErr and *func; mgErrRsrcNotFound (*func null) when it has no
 // such symbol; mgErrArg for a null library.

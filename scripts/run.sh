@@ -7,12 +7,17 @@
 # project's own VISA library, which VXIPNPPATH names when it is not set,
 # and the VI server example, build/release/examples/remote/RemoteCount.vi)
 # and runs the program with them (-display NAME, -pref FILE,
-# documents).
-# Without a display in DISPLAY the run takes place on a private X server
-# (tests/withx.sh), where scripts/runsample.sh takes the picture of the
-# screen, build/screen.png, and ends the run.
+# documents): their windows need an X display, DISPLAY's or -display's,
+# and without one it stops before building.
+# Without arguments and without a display in DISPLAY the run takes place on
+# a private X server (tests/withx.sh), where scripts/runsample.sh takes the
+# picture of the screen, build/screen.png, and ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if (($#)) && [[ -z ${DISPLAY:-} && " $* " != *" -display "* ]]; then
+  echo "run.sh: no display in DISPLAY and no -display: the program's windows need one (only the sample, run without arguments, runs on a private X server)" >&2
+  exit 1
+fi
 scripts/deps.sh
 # The tests are configured (not built) for vidriver, which works the VI's
 # window from outside.
@@ -27,4 +32,9 @@ if [[ -n ${DISPLAY:-} ]]; then
   exec scripts/runsample.sh build/release
 fi
 echo "run.sh: no display in DISPLAY: the sample runs on a private X server; its screen goes to build/screen.png"
-exec tests/withx.sh scripts/runsample.sh build/release build/screen.png
+status=0
+tests/withx.sh scripts/runsample.sh build/release build/screen.png || status=$?
+if [[ -f build/screen.png ]]; then
+  echo "run.sh: the screen after the sample's tenth pass is in build/screen.png"
+fi
+exit "$status"

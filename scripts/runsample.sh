@@ -6,10 +6,13 @@
 # Without PICTURE it runs on the display in DISPLAY until it quits. With
 # PICTURE (on the private X server of scripts/run.sh or of the tests) it
 # runs through vidriver (tests/app/vidriver.cpp): once the VI has made its
-# tenth pass and its panel shows the values, a picture of the screen goes to
-# PICTURE (PNG), then the VI's window is closed as a window manager closes
-# it, which aborts the VI and ends the program; the program's lines follow
-# on standard output. The status is the program's, or 1 when a step failed.
+# tenth pass (its line that begins "Counter.vi: pass 10", whatever follows)
+# and its panel shows the values, a picture of the screen goes to PICTURE
+# (PNG), then the VI's window is closed as a window manager closes it, which
+# aborts the VI and ends the program (on a machine too slow to close it
+# before the VI's last pass, the program has ended by itself); the
+# program's lines follow on standard output. The status is the program's,
+# or 1 when a step failed.
 #   runsample.sh BUILD [PICTURE]
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
@@ -22,7 +25,7 @@ if [[ -z $picture ]]; then
   exec "${run[@]}"
 fi
 rm -f "$picture"
-"$build/tests/app/vidriver" Counter.vi --wait "Counter.vi: pass 10, value 100" --shot "$picture.ppm" --close \
+"$build/tests/app/vidriver" Counter.vi --match '^Counter\.vi: pass 10([^0-9]|$)' --shot "$picture.ppm" --close \
   -- "${run[@]}"
 status=$?
 if [[ -f $picture.ppm ]]; then

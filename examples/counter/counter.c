@@ -3,7 +3,7 @@
  * run is its own caller) and runs the loop: each pass counts, hands the
  * count to Square.vi under that VI's entry lock, writes the count and the
  * answer to the panel's indicators, reads the Stop button, reports the pass
- * as a debug line and pauses until its wake-up tick, waiting off the run
+ * in a line on standard error and pauses until its wake-up tick, waiting off the run
  * queues on an occurrence of its own that only the time-out ends. At Stop
  * or after the set number of passes the run ends through the C routine,
  * which posts its end, and a run that ended by itself asks the application
@@ -25,9 +25,21 @@ typedef int32_t (*InitProc)(DataSpace *ds);
 typedef void (*DisposeProc)(DataSpace *ds);
 
 /* Run-time routines this code calls beyond those of clump.h. */
-int32_t DBPrintf(const char *fmt, ...);
+int32_t PPrintf(uint8_t *buf, const char *fmt, ...);
+void DumpToScreen(const char *text);
 uint32_t MilliSecs(void);
 void QBShutDown(void);
+
+/* Prints one line of the VI's own on standard error, whatever the
+ * preference "debugging" says (the program's debug lines need it on): the
+ * format and its arguments, as DBPrintf takes them, make at most 255
+ * characters behind a length byte, which the line's end follows. */
+#define SAY(...)                                               \
+    do {                                                       \
+        char line_[257];                                       \
+        line_[1 + PPrintf((uint8_t *)line_, __VA_ARGS__)] = 0; \
+        DumpToScreen(line_ + 1);                               \
+    } while (0)
 
 static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
     InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, count), create);
@@ -81,8 +93,8 @@ static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
     int aborted = Aborting(qe);
     CancelOnOccur(QB_FIELD(uint32_t, ds, QBVI_wakeHdlr));
-    DBPrintf(aborted ? "Counter.vi: aborted after %ld passes" : "Counter.vi: stopped after %ld passes",
-             QB_FIELD(int32_t, ds, QBVI_done));
+    SAY(aborted ? "Counter.vi: aborted after %ld passes" : "Counter.vi: stopped after %ld passes",
+        QB_FIELD(int32_t, ds, QBVI_done));
     QBLeaveOwnEntry(ds, qe);
     if (!aborted) QBShutDown();
     return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
@@ -113,7 +125,7 @@ QBCodeAddr AfterSquare(QE *qe) {
     Show(ds, QBVI_value_dco, QB_DCO_REC(ds, value), QB_DCO_OPERAND(ds, value), answer);
     ReadDCOTransferData(ds, QBVI_stop_dco, QB_DCO_REC(ds, stop), QB_DCO_OPERAND(ds, stop),
                         &QB_FIELD(uint8_t, ds, QBVI_stopped), QBVI_stop_length, 1, QB_DCO_TO_DISPLAY);
-    DBPrintf("Counter.vi: pass %ld, value %ld", count, answer);
+    SAY("Counter.vi: pass %ld, value %ld", count, answer);
     if (Aborting(qe) || QB_FIELD(uint8_t, ds, QBVI_stopped) || count >= QB_FIELD(int32_t, ds, QBVI_passes))
         return Finish(qe);
     QB_FIELD(uint32_t, ds, QBVI_wakeAt) = MilliSecs() + (uint32_t)QB_FIELD(int32_t, ds, QBVI_pause);
@@ -140,11 +152,11 @@ QBCodeAddr Start(QE *qe) {
     QB_FIELD(int32_t, ds, QBVI_done) = 0;
     QB_FIELD(uint8_t, ds, QBVI_stopped) = 0;
     if (!SquareDS(ds)) {
-        DBPrintf("Counter.vi: Square.vi is not linked");
+        SAY("Counter.vi: Square.vi is not linked");
         return Finish(qe);
     }
-    DBPrintf("Counter.vi: running, %ld passes %ld ms apart", QB_FIELD(int32_t, ds, QBVI_passes),
-             QB_FIELD(int32_t, ds, QBVI_pause));
+    SAY("Counter.vi: running, %ld passes %ld ms apart", QB_FIELD(int32_t, ds, QBVI_passes),
+        QB_FIELD(int32_t, ds, QBVI_pause));
     return Pass(qe);
 }
 

@@ -7,10 +7,14 @@
  * waiting) of that VI; then close the VI reference and the application
  * reference. Each request's block is posted to the user-interface thread
  * and the clump waits, off the run queues, on the VI's occurrence until the
- * request is done; the next step then reads the block. An open that fails
- * (the other program not listening yet, or the VI not open there yet) is
- * tried again after a pause. At the end the value read goes to the Count
- * read indicator and a debug line reports it, or the first error. An abort
+ * request is done; the next step then reads the block. While the other
+ * program is not listening yet, the application open is tried again after
+ * a pause for as long as the run lasts, and a line says once what it waits
+ * for: the user starts the other program when that line shows. An
+ * application open that fails otherwise, or a VI not open there yet, is
+ * tried again for half a minute. At the end the value read goes to the
+ * Count read indicator and a line reports it, or the first error; the lines
+ * go to standard error whatever the preference "debugging" says. An abort
  * ends the run at its next step: the request in flight stops being
  * current, so that its late answer stores and fires nothing. */
 #include "clump.h"
@@ -22,7 +26,18 @@ typedef int32_t (*InitProc)(DataSpace *ds);
 typedef void (*DisposeProc)(DataSpace *ds);
 
 /* Run-time routines this code calls beyond those of clump.h. */
-int32_t DBPrintf(const char *fmt, ...);
+int32_t PPrintf(uint8_t *buf, const char *fmt, ...);
+void DumpToScreen(const char *text);
+
+/* Prints one line of the VI's own on standard error: the format and its
+ * arguments make at most 255 characters behind a length byte, which the
+ * line's end follows. */
+#define SAY(...)                                               \
+    do {                                                       \
+        char line_[257];                                       \
+        line_[1 + PPrintf((uint8_t *)line_, __VA_ARGS__)] = 0; \
+        DumpToScreen(line_ + 1);                               \
+    } while (0)
 
 #define I32(name) QB_FIELD(int32_t, ds, QBVI_##name)
 #define U32(name) QB_FIELD(uint32_t, ds, QBVI_##name)
@@ -30,12 +45,15 @@ int32_t DBPrintf(const char *fmt, ...);
 #define BLOCK_SIZE 96 /* the field block: twelve 8-byte words */
 #define WORD(ds, type, record, f) QB_FIELD(type, BLOCK(ds), QB_##record##_##f)
 
-/* The methods it invokes and the error of a VI not open over there. */
+/* The methods it invokes, the error of a VI not open over there and that of
+ * a connection refused (nobody listening at the port yet). */
 #define METHOD_RUN_VI 1003
 #define METHOD_ABORT_VI 1004
 #define METHOD_GET_CONTROL_VALUE 1010
 #define ERR_VI_NOT_IN_MEMORY 1004
-/* Tries of an open and the pause between them: half a minute. */
+#define ERR_REFUSED 63
+/* Tries of an open that fails otherwise and the pause between tries: half
+ * a minute. */
 #define OPEN_TRIES 300
 #define RETRY_MS 100
 
@@ -137,13 +155,23 @@ static int32_t FlatI32(uint32_t slot, int32_t *out) {
 
 static QBCodeAddr End(DataSpace *ds, QE *qe) {
     if (I32(err)) {
-        DBPrintf("RemoteCount.vi: error %ld", I32(err));
+        SAY("RemoteCount.vi: error %ld", I32(err));
     } else {
         int32_t count = I32(read);
         WriteDCOTransferData(ds, QBVI_count_dco, QB_DCO_REC(ds, count), QB_DCO_OPERAND(ds, count), &count,
                              (int32_t)sizeof count, 1, QB_DCO_TO_DISPLAY);
-        DBPrintf("RemoteCount.vi: Count reads %ld", count);
+        SAY("RemoteCount.vi: Count reads %ld", count);
     }
+    QBLeaveOwnEntry(ds, qe);
+    return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
+}
+
+/* The run aborted: the request in flight, if any, stops being current and
+ * the run ends without a value. */
+static QBCodeAddr Aborted(DataSpace *ds, QE *qe) {
+    CancelOnOccur(U32(handler));
+    QBStoreRelaxed(I32(current), I32(current) + 1);
+    SAY("RemoteCount.vi: aborted");
     QBLeaveOwnEntry(ds, qe);
     return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
 }
@@ -177,26 +205,32 @@ static QBCodeAddr Post(DataSpace *ds, QE *qe) {
 /* After a pause, the open is tried again. */
 QBCodeAddr Retry(QE *qe) {
     DataSpace *ds = qbDS;
-    if (Aborting(qe)) return End(ds, qe);
+    if (Aborting(qe)) return Aborted(ds, qe);
     return Post(ds, qe);
+}
+
+/* Tries the step's open again after a pause. */
+static QBCodeAddr RetryLater(DataSpace *ds, QE *qe) {
+    QBStoreRelaxed(I32(current), I32(current) + 1);
+    return QBWaitOnOccurrence(qe, U32(occ), U32(handler), RETRY_MS, (QBCodeAddr)&Retry);
 }
 
 /* The step's request is done: the next one goes, or the run ends. */
 QBCodeAddr Answered(QE *qe) {
     DataSpace *ds = qbDS;
-    if (Aborting(qe)) {
-        CancelOnOccur(U32(handler));
-        QBStoreRelaxed(I32(current), I32(current) + 1);
-        DBPrintf("RemoteCount.vi: aborted");
-        QBLeaveOwnEntry(ds, qe);
-        return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
-    }
+    if (Aborting(qe)) return Aborted(ds, qe);
     const int32_t step = I32(step), err = ErrOf(ds, step);
-    const int retry = (step == OPEN_APP || (step == OPEN_VI && err == ERR_VI_NOT_IN_MEMORY)) && err;
-    if (retry && --I32(tries) > 0) {
-        QBStoreRelaxed(I32(current), I32(current) + 1);
-        return QBWaitOnOccurrence(qe, U32(occ), U32(handler), RETRY_MS, (QBCodeAddr)&Retry);
+    /* Nobody listening at the port yet: the other program is waited for,
+     * and the wait said once. */
+    if (step == OPEN_APP && err == ERR_REFUSED) {
+        if (!I32(waiting))
+            SAY("RemoteCount.vi: waiting for the VI server at %H port %ld",
+                (void *)(uintptr_t)U32(machine), I32(port));
+        I32(waiting) = 1;
+        return RetryLater(ds, qe);
     }
+    const int retry = (step == OPEN_APP || (step == OPEN_VI && err == ERR_VI_NOT_IN_MEMORY)) && err;
+    if (retry && --I32(tries) > 0) return RetryLater(ds, qe);
     /* The VI's run may have ended by itself: its abort's error is no error. */
     if (err && !I32(err) && step != ABORT_RUN) I32(err) = err;
     switch (step) {
@@ -230,6 +264,7 @@ QBCodeAddr Start(QE *qe) {
     QBTakeOwnEntry(ds);
     I32(step) = OPEN_APP;
     I32(tries) = OPEN_TRIES;
+    I32(waiting) = 0;
     I32(err) = 0;
     I32(read) = 0;
     U32(appRef) = 0;

@@ -17,7 +17,12 @@
 #    status 0;
 #  - the sample changed by docs/examples/total.patch as examples/README.md
 #    shows: built into an application that runs three passes to the line
-#    of its new indicator and ends by itself with status 0.
+#    of its new indicator and ends by itself with status 0;
+#  - each change of examples/README.md's "Changing it" (the passes, the
+#    pause, the new indicator) made to a copy of the sample and pictured
+#    as the README's first command pictures the sample without a display
+#    (scripts/runsample.sh): the run ends with status 0 and the picture
+#    shows the panel with digits in each indicator, the new one's too.
 # Which examples the documents show, and that they are these files, is
 # checked by scripts/check_docs.sh.
 #   withx.sh docexamples.sh SOURCE BUILD VIDRIVER ALERTCLICK
@@ -136,25 +141,67 @@ else
   ok quarbitrc
 fi
 
+# build_sample DIR PASSES PAUSE: the sample's VIs in DIR made with the tools
+# as the build makes them, with PASSES passes PAUSE ms apart, into the
+# application DIR/build/examples/counter, with vidriver where
+# scripts/runsample.sh looks for it in that build folder.
+build_sample() {
+  local dir=$1
+  local -a fields=(-e "field passes \"i32\" = $2" -e "field pause \"i32\" = $3")
+  (cd "$dir" && qbvi -H counter_offsets.h "${fields[@]}" counter.qbvi && qbvi -H square_offsets.h square.qbvi &&
+    clumpcc -o counter.code counter.c && clumpcc -o square.code square.c &&
+    qbvi -o Counter.vi "${fields[@]}" -e 'code "counter.code"' counter.qbvi &&
+    qbvi -o Square.vi -e 'code "square.code"' square.qbvi &&
+    mkdir -p build/examples build/tests/app &&
+    qbapp -o build/examples/counter "$build/app/quarbit" -t Counter.vi Square.vi &&
+    ln -s "$driver" build/tests/app/vidriver)
+}
+
 # The sample with the indicator that examples/README.md adds.
 mkdir "$work/total"
 cp "$src"/examples/counter/* "$work/total/"
 cd "$work/total" || exit 1
-fields=(-e 'field passes "i32" = 3' -e 'field pause "i32" = 50')
 if ! git apply -p1 "$src/docs/examples/total.patch" >"$work/out" 2>&1; then
   fail total.patch "it does not apply to examples/counter/" "$work/out"
-elif ! { qbvi -H counter_offsets.h "${fields[@]}" counter.qbvi && qbvi -H square_offsets.h square.qbvi &&
-  clumpcc -o counter.code counter.c && clumpcc -o square.code square.c &&
-  qbvi -o Counter.vi "${fields[@]}" -e 'code "counter.code"' counter.qbvi &&
-  qbvi -o Square.vi -e 'code "square.code"' square.qbvi &&
-  qbapp -o counter "$build/app/quarbit" -t Counter.vi Square.vi; } >"$work/out" 2>&1; then
+elif ! build_sample "$work/total" 3 50 >"$work/out" 2>&1; then
   fail total.patch "the changed sample does not build" "$work/out"
-elif ! "$driver" Counter.vi --wait "Counter.vi: pass 3, value 9, total 14" -- ./counter -pref counter.pref \
+elif ! "$driver" Counter.vi --wait "Counter.vi: pass 3, value 9, total 14" -- build/examples/counter -pref counter.pref \
   >"$work/out" 2>&1; then
   fail total.patch "the changed sample did not run to its end with status 0" "$work/out"
 else
   ok total.patch
 fi
+
+# The changes of "Changing it", as the document shows them: the number of
+# passes and the pause of the sample's line in examples/CMakeLists.txt, and
+# total.patch; each with the indicators whose digits its picture shows.
+changes=(
+  # name | the document's text of the change | passes | pause | patch | indicators
+  "passes|qb_add_counter_app(qb_sample counter 100)|100|50||2"
+  "pause|qb_add_counter_app(bench_pause_app pause 20 PAUSE 250)|20|250||2"
+  "new indicator|git apply --directory=examples/counter docs/examples/total.patch|20|50|total.patch|3"
+)
+for c in "${changes[@]}"; do
+  IFS='|' read -r name text passes pause patch indicators <<<"$c"
+  dir=$work/change-${name// /-}
+  mkdir "$dir"
+  cp "$src"/examples/counter/* "$dir/"
+  if ! grep -qF -- "$text" "$src/examples/README.md"; then
+    fail "change: $name" "examples/README.md no longer shows \"$text\""
+  elif [[ -n $patch ]] && ! (cd "$dir" && git apply -p1 "$src/docs/examples/$patch") >"$work/out" 2>&1; then
+    fail "change: $name" "$patch does not apply to examples/counter/" "$work/out"
+  elif ! build_sample "$dir" "$passes" "$pause" >"$work/out" 2>&1; then
+    fail "change: $name" "the changed sample does not build" "$work/out"
+  elif ! "$src/scripts/runsample.sh" "$dir/build" "$dir/screen.png" >"$work/out" 2>&1; then
+    fail "change: $name" "the picture step of the first command failed" "$work/out"
+  elif ! python3 "$src/tests/app/panelpicture.py" "$dir/screen.png" "$indicators" >"$work/out" 2>&1; then
+    fail "change: $name" "the picture does not show the changed panel" "$work/out"
+  else
+    ok "change: $name"
+  fi
+  # Each copy holds a copy of the program: gone once looked at.
+  rm -rf "$dir"
+done
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

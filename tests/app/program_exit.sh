@@ -163,6 +163,44 @@ expect_launch "the last -display counts" 0 "" 0 "$base.2" "$program" -pref "$pre
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
 
+# The steps of the start-up and shut-down are the program's trace: on
+# standard output only with the preference "debugging" on, the steps before
+# the preference is read among them; a step that fails is printed whatever
+# the preference says (the display's above, before the preference is read).
+# expect_steps NAME WANTED: the last run's standard output holds the lines
+# of WANTED ("NAME: done", one a line), or none of the kind when it is
+# empty.
+expect_steps() {
+  local name=$1 wanted=$2 line missing=
+  if [[ -z $wanted ]]; then
+    grep -E '^[A-Za-z]+: (done|failed)$' "$dir/out" >"$dir/steps" && missing="no step, but $(wc -l <"$dir/steps") of them"
+  else
+    while IFS= read -r line; do
+      grep -qxF -- "$line" "$dir/out" || missing="no line \"$line\""
+    done <<<"$wanted"
+  fi
+  if [[ -n $missing ]]; then
+    echo "FAILED $name: $missing on stdout" >&2
+    sed 's/^/  stdout: /' "$dir/out" | head -20 >&2
+    failed=$((failed + 1))
+  else
+    echo "ok $name"
+    passed=$((passed + 1))
+  fi
+}
+expect_steps "the failed step printed" "WOpenDisplay: failed
+  error 1"
+expect_launch "a run without debugging" 0 "" 0 "$base.0" "$program" -pref "$prefs" -display "$base.0"
+expect_steps "no step printed without debugging" ""
+printf '*tmpdir: %s\n*debugging: True\n' "$dir/tmp" >"$dir/debugprefs"
+expect_launch "a run with debugging" 0 "" 0 "$base.0" "$program" -pref "$dir/debugprefs" -display "$base.0"
+expect_steps "the steps printed with debugging" "WOpenDisplay: done
+CfgInit: done
+InitDBG: done
+AppInitialized: done
+AppUninitialized: done
+XCloseDisplay: done"
+
 # A preference file named that cannot be used: the line names it and why,
 # and the program starts with the defaults as it does with a good file.
 bad=$dir/badprefs

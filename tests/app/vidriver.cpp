@@ -8,21 +8,29 @@
 //   vidriver WINDOW STEP... -- COMMAND [ARGUMENT...]
 // Steps, in order:
 //   --wait LINE   waits until the output holds the line LINE
+//   --match PATTERN
+//                 waits until a line of the output matches PATTERN, a POSIX
+//                 extended regular expression (anchored by ^ and $ only
+//                 where it says so)
 //   --type TEXT   double-clicks the digits of the first white housing of the
 //                 window (top first), which selects them, and types TEXT
 //                 and Return; again (twice at most) when its effect, the
-//                 next step's line if that step is a --wait, is late
+//                 next step's line if that step is a --wait or a --match,
+//                 is late
 //   --shot FILE   waits until the window is drawn and its first white
 //                 housing (top first) shows a value, pixels of another
 //                 colour inside it, then takes a picture of the whole
 //                 screen, written to FILE as a binary PPM once the command
 //                 has ended (so that a step after it follows at once)
-//   --close       sends the window WM_DELETE_WINDOW
+//   --close       sends the window WM_DELETE_WINDOW; a command that has
+//                 ended by itself before then has no window left to close,
+//                 which is said on standard error and is no failure
 // Each step waits at most 60 seconds for the window or the line. Status:
 // the command's own once it has ended (128 + the signal when one ended it);
 // 1 when a step failed (the command is then killed) or the command did not
 // end within 60 seconds of the last step; 2 for a bad command line.
 #include <poll.h>
+#include <regex.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +40,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +57,7 @@ namespace {
 
 struct Step {
     std::string kind, text;
+    std::shared_ptr<regex_t> pattern;  // --match's, compiled
 };
 
 // A picture of the screen taken by a step, and the file it goes to.
@@ -75,10 +85,11 @@ std::string ReadFile(const std::string &path) {
     return s.str();
 }
 
-bool HasLine(const std::string &text, const std::string &line) {
+// Whether the text holds the line a --wait or --match step waits for.
+bool HasLine(const std::string &text, const Step &step) {
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);)
-        if (l == line) return true;
+        if (step.pattern ? regexec(step.pattern.get(), l.c_str(), 0, nullptr, 0) == 0 : l == step.text) return true;
     return false;
 }
 
@@ -229,7 +240,8 @@ void TypeInto(Display *display, Window window, int x, int y, const std::string &
 
 int Usage() {
     fprintf(stderr,
-            "usage: vidriver WINDOW [--wait LINE | --type TEXT | --shot FILE | --close]... -- COMMAND [ARGUMENT...]\n");
+            "usage: vidriver WINDOW [--wait LINE | --match PATTERN | --type TEXT | --shot FILE | --close]... -- COMMAND "
+            "[ARGUMENT...]\n");
     return 2;
 }
 
@@ -242,12 +254,25 @@ int main(int argc, char **argv) {
     int i = 2;
     for (; i < argc && strcmp(argv[i], "--") != 0; i++) {
         const std::string a = argv[i];
-        if ((a == "--wait" || a == "--type" || a == "--shot") && i + 1 < argc)
-            steps.push_back({a, argv[++i]});
-        else if (a == "--close")
-            steps.push_back({a, ""});
-        else
+        if ((a == "--wait" || a == "--type" || a == "--shot") && i + 1 < argc) {
+            steps.push_back({a, argv[++i], nullptr});
+        } else if (a == "--match" && i + 1 < argc) {
+            auto *compiled = new regex_t;
+            if (regcomp(compiled, argv[i + 1], REG_EXTENDED | REG_NOSUB) != 0) {
+                delete compiled;
+                fprintf(stderr, "vidriver: \"%s\" is no regular expression\n", argv[i + 1]);
+                return 2;
+            }
+            std::shared_ptr<regex_t> pattern(compiled, [](regex_t *r) {
+                regfree(r);
+                delete r;
+            });
+            steps.push_back({a, argv[++i], pattern});
+        } else if (a == "--close") {
+            steps.push_back({a, "", nullptr});
+        } else {
             return Usage();
+        }
     }
     if (i + 1 >= argc) return Usage();
 
@@ -279,10 +304,12 @@ int main(int argc, char **argv) {
         };
         for (const Step &s : steps) {
             if (!ok) break;
-            if (s.kind == "--wait") {
-                ok = WaitFor([&] { return HasLine(ReadFile(output), s.text) || child.Exited(); }) &&
-                     HasLine(ReadFile(output), s.text);
-                if (!ok) fprintf(stderr, "vidriver: no line \"%s\"\n", s.text.c_str());
+            if (s.kind == "--wait" || s.kind == "--match") {
+                ok = WaitFor([&] { return HasLine(ReadFile(output), s) || child.Exited(); }) &&
+                     HasLine(ReadFile(output), s);
+                if (!ok)
+                    fprintf(stderr, s.pattern ? "vidriver: no line matching \"%s\"\n" : "vidriver: no line \"%s\"\n",
+                            s.text.c_str());
             } else if (s.kind == "--type") {
                 int x = 0, y = 0;
                 ok = findWindow() && WaitFor([&] { return FindHousing(display, window, &x, &y) || child.Exited(); }) &&
@@ -293,13 +320,16 @@ int main(int argc, char **argv) {
                 // housing found anew. Its effect is the line of the next
                 // step when that step waits for one, else any change on
                 // the window.
-                const Step *next = &s + 1 < steps.data() + steps.size() && (&s + 1)->kind == "--wait" ? &s + 1 : nullptr;
+                const Step *next = &s + 1 < steps.data() + steps.size() &&
+                                           ((&s + 1)->kind == "--wait" || (&s + 1)->kind == "--match")
+                                       ? &s + 1
+                                       : nullptr;
                 for (int attempt = 0; ok && attempt < 3; attempt++) {
                     const uint64_t before = WindowDigest(display, window);
                     if (attempt > 0) FindHousing(display, window, &x, &y);
                     TypeInto(display, window, x, y, s.text);
                     const bool took =
-                        next ? WaitFor([&] { return HasLine(ReadFile(output), next->text) || child.Exited(); },
+                        next ? WaitFor([&] { return HasLine(ReadFile(output), *next) || child.Exited(); },
                                        std::chrono::seconds(15))
                              : WaitFor([&] { return WindowDigest(display, window) != before || child.Exited(); },
                                        std::chrono::seconds(5));
@@ -319,11 +349,19 @@ int main(int argc, char **argv) {
                 ok = image != nullptr;
                 if (image) shots.push_back({s.text, image});
             } else {
+                // A command that ends by itself (the sample after its last
+                // pass) may be gone by now on a slow machine: its window is
+                // no longer there to close, and its status says how it
+                // ended.
                 ok = findWindow();
-                if (ok)
+                if (ok) {
                     wmclose::SendDeleteWindow(display, window);
-                else
+                } else if (child.Exited()) {
+                    ok = true;
+                    fprintf(stderr, "vidriver: %s ended before its window %s was closed\n", argv[i + 1], title.c_str());
+                } else {
                     fprintf(stderr, "vidriver: no window %s\n", title.c_str());
+                }
             }
         }
         // A step that failed leaves nothing to wait for: the command is

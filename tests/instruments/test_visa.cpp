@@ -238,7 +238,8 @@ protected:
 // platform folder below $VXIPNPPATH, each folder of $LD_LIBRARY_PATH (an
 // empty entry names none), the platform folder below /opt/vxipnp. Places
 // whose variable is not set are left out. A library found last that cannot
-// be loaded gives the loader's error instead.
+// be loaded gives the loader's error instead. Each search says so in one
+// debug line, which names the places tried and the loader's last message.
 TEST(VisaSearch, WithNoLibraryEveryCallSearchesAgainAndAnswersNotFound) {
     RecordedDoor door;
     gRefuse = [](const std::string &, const char **message) {
@@ -272,6 +273,9 @@ TEST(VisaSearch, WithNoLibraryEveryCallSearchesAgainAndAnswersNotFound) {
             EXPECT_EQ(call(), kLibraryNotFound);
             EXPECT_EQ(gTried, search);
         }
+        EXPECT_EQ(DebugLinesOf([] { LoadVisaLib(); }),
+                  "No VISA library: tried libvisa.so, /vx" + kPlatformBin +
+                      ", /a/libvisa.so, /b/libvisa.so, /opt/vxipnp" + kPlatformBin + "\n");
         EXPECT_EQ(access, kUnitGoOn);
         EXPECT_EQ(board, -1);
         EXPECT_EQ(refnum, 0u);
@@ -290,7 +294,11 @@ TEST(VisaSearch, WithNoLibraryEveryCallSearchesAgainAndAnswersNotFound) {
             *message = path[0] == '/' ? "/opt/vxipnp/sun/bin/libvisa.so: invalid ELF header" : nullptr;
             return true;
         };
-        EXPECT_EQ(LoadVisaLib(), mgErrNotEnabled);
+        int32 err = 0;
+        EXPECT_EQ(DebugLinesOf([&] { err = LoadVisaLib(); }),
+                  "No VISA library: tried libvisa.so, /opt/vxipnp" + kPlatformBin +
+                      "; the last: /opt/vxipnp/sun/bin/libvisa.so: invalid ELF header\n");
+        EXPECT_EQ(err, mgErrNotEnabled);
     }
     EXPECT_TRUE(gLoaded.empty());
 }
@@ -299,6 +307,8 @@ TEST(VisaSearch, WithNoLibraryEveryCallSearchesAgainAndAnswersNotFound) {
 // the folder below $VXIPNPPATH before $LD_LIBRARY_PATH, and the folders of
 // $LD_LIBRARY_PATH in their order. Which library loaded shows in whether
 // transfers became synchronous (the one without asynchronous entry points).
+// The places tried before, which the loader could not open, are the
+// search's course: no debug line gives the loader's message for them.
 TEST(VisaSearch, TheFirstPlaceHoldingALibraryLoadsIt) {
     VisaRoot full(QB_VISA_LIBRARY);
     ScratchDir empty, noAsync, other;
@@ -322,7 +332,11 @@ TEST(VisaSearch, TheFirstPlaceHoldingALibraryLoadsIt) {
         EnvGuard vxi("VXIPNPPATH", c.vxi ? full.root().c_str() : nullptr);
         EnvGuard ld("LD_LIBRARY_PATH", c.ld.c_str());
         Layer layer;
-        ASSERT_EQ(LoadVisaLib(), 0);
+        int32 err = -1;
+        const std::string lines = DebugLinesOf([&] { err = LoadVisaLib(); });
+        ASSERT_EQ(err, 0);
+        EXPECT_EQ(lines.find("cannot open shared object file"), std::string::npos) << lines;
+        EXPECT_GT(gTried.size(), 1u) << "a place was tried before the one that loaded";
         EXPECT_EQ(gLoaded, std::vector<std::string>{c.loaded});
         EXPECT_EQ(gTried.back(), c.loaded);
         EXPECT_EQ(gVisa.sync.load(), c.sync);

@@ -147,11 +147,12 @@ inline int RunPython(int port, const std::string &scenario, std::string *output)
 }
 
 // The program (its executable program) started on the display with a
-// preference file that turns its server on at a free loopback port, and the
-// documents given; killed at the end of the scope. makeDocs, when given,
-// makes further documents in the program's folder before it starts, and
-// returns their paths; its debug lines are printed then. With maxFiles
-// above 0 the program may have that many descriptors open at most.
+// preference file that turns its server on at a free loopback port and its
+// trace on (its start-up steps, which tell when it listens, and its debug
+// lines), and the documents given; killed at the end of the scope.
+// makeDocs, when given, makes further documents in the program's folder
+// before it starts, and returns their paths. With maxFiles above 0 the
+// program may have that many descriptors open at most.
 struct ServerProgram {
     std::string dir;
     pid_t pid = 0;
@@ -167,8 +168,7 @@ struct ServerProgram {
         std::ofstream prefs(dir + "/prefs");
         prefs << "*tmpdir: " << dir << "/tmp\n*server.tcp.enabled: True\n*server.tcp.port: " << port
               << "\n*server.vi.callsEnabled: True\n*server.vi.propertiesEnabled: True\n"
-                 "*server.app.propertiesEnabled: True\n";
-        if (makeDocs) prefs << "*debugging: True\n";
+                 "*server.app.propertiesEnabled: True\n*debugging: True\n";
         prefs.close();
         std::vector<std::string> args = {program, "-pref", dir + "/prefs", "-display", display};
         args.insert(args.end(), documents.begin(), documents.end());
