@@ -40,14 +40,6 @@ int DenyLock(int fd, int32 openMode, int32 denyMode) {
     return SetLock(fd, openMode == openReadOnly ? F_RDLCK : F_WRLCK, SEEK_SET, 0, 0);
 }
 
-// Cuts (or extends) the file to size; the windows of this process onto it
-// lose the room that is no longer in it. Returns 0 or -1 with errno set.
-int Cut(int fd, off_t size) {
-    if (fsys::Ftruncate(fd, size) != 0) return -1;
-    LowerWindowsOf(fd, size);
-    return 0;
-}
-
 // The current position, or -1 with errno set.
 off_t Position(int fd) { return fsys::Lseek(fd, 0, SEEK_CUR); }
 
@@ -107,7 +99,7 @@ extern "C" MgErr FMOpen(File *fdp, FPath path, int32 openMode, int32 denyMode) {
     if (DenyLock(fd, openMode, denyMode) != 0) err = ErrnoErr();
     if (!err && openMode == openWriteReplace) {
         errno = 0;
-        if (Cut(fd, 0) != 0) err = ErrnoErr();
+        if (fsys::Ftruncate(fd, 0) != 0) err = ErrnoErr();
     }
     if (err) {
         fsys::Close(fd);
@@ -193,7 +185,7 @@ extern "C" MgErr FGenericCreate(File *fdp, FPath path, int32 permissions, int32 
     }
     if (!err && reused) {
         errno = 0;
-        if (Cut(f->fd, 0) != 0) err = ErrnoErr();
+        if (fsys::Ftruncate(f->fd, 0) != 0) err = ErrnoErr();
     }
     if (!err) err = ApplyRights(f->fd, text, permissions, group);
     if (replacement) {
@@ -413,7 +405,7 @@ extern "C" MgErr FSetEOF(File f, int32 size) {
     errno = 0;
     off_t cur = Position(f->fd);
     if (cur < 0) return ErrnoErr();
-    if (Cut(f->fd, off_t(size)) != 0) return ErrnoErr();
+    if (fsys::Ftruncate(f->fd, off_t(size)) != 0) return ErrnoErr();
     if (cur > off_t(size) && fsys::Lseek(f->fd, off_t(size), SEEK_SET) < 0) return ErrnoErr();
     return mgNoErr;
 }
