@@ -1,7 +1,8 @@
 // Open files: opening with deny modes, creating, reading, writing,
-// positioning, size changes and byte-range locks. Every lock is an
-// open-file-description lock, so it belongs to one File and conflicts with
-// the locks of every other File, in this process or another.
+// positioning, size changes, byte-range locks and the append lock. Every
+// lock belongs to one File (an open-file-description lock, or the append
+// lock's flock) and conflicts with the locks of its kind of every other
+// File, in this process or another.
 #include "platform/qbfile.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +341,18 @@ extern "C" MgErr FMWriteAt(File f, int32 offset, int32 count, int32 *actual, con
     }
     if (actual) *actual = done;
     return err;
+}
+
+// A flock, which the system keeps apart from the open-file-description locks
+// of the deny modes and of FLockOrUnlockRange (but on an NFS mount, where it
+// becomes a whole-file byte-range lock).
+extern "C" MgErr FMLockAppends(File f, bool lock) {
+    if (!f) return mgErrArg;
+    for (;;) {
+        errno = 0;
+        if (fsys::Flock(f->fd, lock ? LOCK_EX : LOCK_UN) == 0) return mgNoErr;
+        if (errno != EINTR) return ErrnoErr();
+    }
 }
 
 // The target is computed from the end of the file as it is now.

@@ -38,9 +38,12 @@ MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offs
 // of the record type) and rewrites the header; the record index becomes the
 // count. *posOut (may be null) gets it. Flat records are written at their
 // places, then the header's count, so that a reader never finds a count
-// that takes in a record not yet there.
+// that takes in a record not yet there. The append holds the file's append
+// lock throughout: appends through other refnums, in this program or
+// another, wait for it.
 // Returns: mgNoErr; mgErrArg when dataTD is neither; mgErrFileIO when the
-// file would pass 2^31 - 1 bytes (nothing written); the file manager's error.
+// file would pass 2^31 - 1 bytes (nothing written); the file manager's error
+// (the lock's too, where the file system cannot lock files).
 MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut);
 // Whether the file at path is a regular file (never a FIFO or device, which
 // could block the opening) that opens read-only with a read lock and holds

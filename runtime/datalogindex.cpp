@@ -192,11 +192,10 @@ MgErr WriteFlat(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const
     return err;
 }
 
-}  // namespace
-
-MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
-    if (posOut) *posOut = (*rec)->recordIndex;
-    if (DataShape(recordTD) == 0) return WriteFlat(rec, recordTD, dataTD, data, posOut);
+// Appends records of a type that is not flat: in batches that each fill
+// part of one leaf of the index, the header rewritten after each, and the
+// file flushed when a leaf is begun.
+MgErr WriteIndexed(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
     File fd = (*rec)->file;
     Facts f;
     if (MgErr err = LoadFacts(fd, &f)) return err;
@@ -254,5 +253,21 @@ MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, co
         err = FFlush(fd);
     (*rec)->recordIndex = after;
     if (posOut) *posOut = after;
+    return err;
+}
+
+}  // namespace
+
+MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
+    if (posOut) *posOut = (*rec)->recordIndex;
+    // Every append reads the count, writes its records behind the last one
+    // and then the new count: another append to the file meanwhile, through
+    // another refnum or by another program, would write over those records
+    // or count them away. Appends take turns under the file's append lock.
+    File fd = (*rec)->file;
+    if (MgErr err = FMLockAppends(fd, true)) return err;
+    const MgErr err = DataShape(recordTD) == 0 ? WriteFlat(rec, recordTD, dataTD, data, posOut)
+                                               : WriteIndexed(rec, recordTD, dataTD, data, posOut);
+    FMLockAppends(fd, false);
     return err;
 }

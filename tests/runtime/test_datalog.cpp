@@ -1,10 +1,10 @@
 // Tests of the datalog format: the bytes of new flat and non-flat datalogs,
 // the radix index as records are appended one by one and in arrays (new
 // roots, batches, flushes), flat records appended (against the general
-// writer, by two refnums, by a child that is killed, while another program
-// cuts the file), positioning, the header check of files that are no
-// datalog of the type or are broken, the refusal of writes past an int32
-// offset, and the filter that must never open a FIFO.
+// writer, by two refnums, by a child that is killed, by two programs at once,
+// while another program cuts the file), positioning, the header check of
+// files that are no datalog of the type or are broken, the refusal of writes
+// past an int32 offset, and the filter that must never open a FIFO.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -64,10 +64,14 @@ protected:
     // opens it again to append (the child ends with status 1 when it does
     // not open).
     ChildAppender ForkAppender(const TDBlock &td, const std::string &name) {
-        ChildAppender child;
         Create(td, name);
         EXPECT_EQ(FPClose(fRef), mgNoErr);
         fRef = 0;
+        return ForkAnotherAppender(td);
+    }
+    // Forks one more child that opens the datalog made last to append.
+    ChildAppender ForkAnotherAppender(const TDBlock &td) {
+        ChildAppender child;
         if (pipe(child.fds) != 0) return child;
         child.pid = fork();
         if (child.pid != 0) return child;
@@ -643,6 +647,78 @@ private:
     }
     int32 TextAt() const { return AlignDatum(NthTDPtr(recordTD(), 2), 8); }
 };
+
+// Two programs append to one datalog at once, each its own records as fast
+// as it can: every append answers success with a position past the last
+// one it gave, and the datalog ends with every record of both, each whole,
+// each program's in the order it appended them. Records of 16 bytes, of
+// 2 KB, and records found through the index.
+TEST_F(NewDatalog, TwoProgramsAppendingAtOnceKeepEveryRecord) {
+    const struct {
+        int32 n, appends;  // appends by each program
+    } cases[] = {{4, 2000}, {512, 500}, {0, 2000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.n);
+        const int32 n = c.n, appends = c.appends;
+        const MarkedRecords records(n);
+        for (int32 round = 0; round < 3; round++) {
+            SCOPED_TRACE(round);
+            // The children begin together, once the gate's write end is closed.
+            int gate[2];
+            ASSERT_EQ(pipe(gate), 0);
+            std::vector<ChildAppender> children;
+            for (int32 w = 1; w <= 2; w++) {
+                const ChildAppender child = w == 1 ? ForkAppender(records.td(), "two" + std::to_string(n) + "-" +
+                                                                                     std::to_string(round))
+                                                   : ForkAnotherAppender(records.td());
+                ASSERT_GE(child.pid, 0);
+                if (child.pid == 0) {
+                    close(gate[1]);
+                    char go;
+                    if (read(gate[0], &go, 1) != 0) _exit(4);
+                    int32 last = 0;
+                    for (int32 k = 0; k < appends; k++) {
+                        int32 pos = -1;
+                        if (records.Append(child.rec, w, k, &pos) != mgNoErr) _exit(2);
+                        if (pos <= last) _exit(3);
+                        last = pos;
+                    }
+                    FPClose(child.ref);
+                    _exit(0);
+                }
+                close(child.fds[1]);
+                close(child.fds[0]);
+                children.push_back(child);
+            }
+            close(gate[0]);
+            close(gate[1]);
+            for (const ChildAppender &child : children) {
+                int status = 0;
+                ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+                ASSERT_TRUE(WIFEXITED(status)) << "a child died of signal " << WTERMSIG(status);
+                EXPECT_EQ(WEXITSTATUS(status), 0) << "2: an append failed; 3: a position went back";
+            }
+
+            PathGuard p(fName);
+            ASSERT_EQ(FPOpen(p, openReadOnly, denyNeither, records.td().h, 0, &fRef), mgNoErr);
+            int32 count = -1;
+            ASSERT_EQ(DatalogCount((*Rec())->file, &count), mgNoErr);
+            EXPECT_EQ(count, 2 * appends);
+            std::vector<int32> next(3, 0);
+            for (int32 i = 0; i < count; i++) {
+                int32 w = 0, k = 0;
+                ASSERT_EQ(records.Read(Rec(), i, &w, &k), MarkedRecords::kWhole) << "record " << i;
+                ASSERT_TRUE(w == 1 || w == 2) << "record " << i;
+                ASSERT_EQ(k, next[size_t(w)]) << "record " << i << " of writer " << w;
+                next[size_t(w)]++;
+            }
+            EXPECT_EQ(next[1], appends);
+            EXPECT_EQ(next[2], appends);
+            ASSERT_EQ(FPClose(fRef), mgNoErr);
+            fRef = 0;
+        }
+    }
+}
 
 // Another program cuts the datalog while a refnum appends to it as fast as
 // it can: it rotates it (cuts it to nothing and writes a new header, as a
