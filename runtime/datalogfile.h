@@ -1,7 +1,7 @@
 // The pieces of the datalog format shared by its readers and writers in the
-// run-time library (datalog.cpp, datalogindex.cpp, fileopen.cpp, fileref.cpp):
-// the stored header, the facts read from it and checked against the file,
-// and positioned reads and writes. Not for other layers.
+// run-time library (datalog.cpp, datalogindex.cpp, fileopen.cpp): the stored
+// header, the facts read from it and checked against the file, and
+// positioned reads and writes. Not for other layers.
 #pragma once
 
 #include "platform/bigendian.h"
