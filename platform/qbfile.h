@@ -226,6 +226,17 @@ MgErr FMFileStatus(File fd, int32 *size, uint32 *date, int32 *readOnly);
 // Returns: as FMWrite; mgErrArg for a negative offset or one whose end
 // passes an int32.
 MgErr FMWriteAt(File fd, int32 offset, int32 count, int32 *actual, const void *data);
+// Takes (lock true) or gives back the append lock of the file fd is open on:
+// an exclusive whole-file lock of its own kind, apart from the deny and
+// byte-range locks (which it neither meets nor changes), held by a writer
+// from reading where a file's records end until it has written the new end,
+// so that appends through different Files, in this process or another,
+// follow one another instead of storing over each other. Taking it waits
+// while another File holds it. Two threads that share one File share its
+// lock as well.
+// Returns: mgNoErr; mgErrArg for a null File; else the translated error (a
+// file system that cannot lock files: mgErrFilePerm for ENOLCK).
+MgErr FMLockAppends(File fd, bool lock);
 // Moves the position: mode fStart from the start, fCurrent from the current
 // position, any other from the end; offset 0 from the current position does
 // nothing.

@@ -1,9 +1,8 @@
 // Helpers shared by the file manager's source files (qbfile.cpp, qbfile_io.cpp,
 // qbfile_info.cpp, qbfile_dir.cpp, qbfile_copy.cpp, qbfile_replace.cpp,
-// qbfile_vol.cpp, qbfile_window.cpp) and by the resource manager: the
-// open-file record, path text, exclusive creation, user and group names, the
-// windows' cuts. Every system call they make goes through the table of
-// qbfile_sys.h.
+// qbfile_vol.cpp) and by the resource manager: the open-file record, path
+// text, exclusive creation, user and group names. Every system call they make
+// goes through the table of qbfile_sys.h.
 #pragma once
 
 #include <sys/stat.h>
@@ -76,10 +75,6 @@ void UnlinkIfSame(const char *text, int fd);
 // Returns: mgNoErr; mgErrFileIO on a read or write error; mgErrMemFull when
 // no buffer can be had.
 MgErr CopyDescriptor(int in, int out, int32 chunk);
-
-// Lowers the room of this process's windows onto the file open as fd
-// (qbfilewindow.h) to size bytes, after the file was cut to that size.
-void LowerWindowsOf(int fd, int64 size);
 
 // Wraps fd in a new File.
 // Returns: mgNoErr and *out; mgErrMemFull, fd then closed.

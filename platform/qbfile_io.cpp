@@ -1,7 +1,8 @@
 // Open files: opening with deny modes, creating, reading, writing,
-// positioning, size changes and byte-range locks. Every lock is an
-// open-file-description lock, so it belongs to one File and conflicts with
-// the locks of every other File, in this process or another.
+// positioning, size changes, byte-range locks and the append lock. Every
+// lock belongs to one File (an open-file-description lock, or the append
+// lock's flock) and conflicts with the locks of its kind of every other
+// File, in this process or another.
 #include "platform/qbfile.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,14 +40,6 @@ int SetLock(int fd, short type, short whence, off_t start, off_t len) {
 int DenyLock(int fd, int32 openMode, int32 denyMode) {
     if (denyMode == denyNeither) return 0;
     return SetLock(fd, openMode == openReadOnly ? F_RDLCK : F_WRLCK, SEEK_SET, 0, 0);
-}
-
-// Cuts (or extends) the file to size; the windows of this process onto it
-// lose the room that is no longer in it. Returns 0 or -1 with errno set.
-int Cut(int fd, off_t size) {
-    if (fsys::Ftruncate(fd, size) != 0) return -1;
-    LowerWindowsOf(fd, size);
-    return 0;
 }
 
 // The current position, or -1 with errno set.
@@ -107,7 +101,7 @@ extern "C" MgErr FMOpen(File *fdp, FPath path, int32 openMode, int32 denyMode) {
     if (DenyLock(fd, openMode, denyMode) != 0) err = ErrnoErr();
     if (!err && openMode == openWriteReplace) {
         errno = 0;
-        if (Cut(fd, 0) != 0) err = ErrnoErr();
+        if (fsys::Ftruncate(fd, 0) != 0) err = ErrnoErr();
     }
     if (err) {
         fsys::Close(fd);
@@ -193,7 +187,7 @@ extern "C" MgErr FGenericCreate(File *fdp, FPath path, int32 permissions, int32 
     }
     if (!err && reused) {
         errno = 0;
-        if (Cut(f->fd, 0) != 0) err = ErrnoErr();
+        if (fsys::Ftruncate(f->fd, 0) != 0) err = ErrnoErr();
     }
     if (!err) err = ApplyRights(f->fd, text, permissions, group);
     if (replacement) {
@@ -349,6 +343,18 @@ extern "C" MgErr FMWriteAt(File f, int32 offset, int32 count, int32 *actual, con
     return err;
 }
 
+// A flock, which the system keeps apart from the open-file-description locks
+// of the deny modes and of FLockOrUnlockRange (but on an NFS mount, where it
+// becomes a whole-file byte-range lock).
+extern "C" MgErr FMLockAppends(File f, bool lock) {
+    if (!f) return mgErrArg;
+    for (;;) {
+        errno = 0;
+        if (fsys::Flock(f->fd, lock ? LOCK_EX : LOCK_UN) == 0) return mgNoErr;
+        if (errno != EINTR) return ErrnoErr();
+    }
+}
+
 // The target is computed from the end of the file as it is now.
 extern "C" MgErr FMSeek(File f, int32 offset, int32 mode) {
     if (!f) return mgErrArg;
@@ -413,7 +419,7 @@ extern "C" MgErr FSetEOF(File f, int32 size) {
     errno = 0;
     off_t cur = Position(f->fd);
     if (cur < 0) return ErrnoErr();
-    if (Cut(f->fd, off_t(size)) != 0) return ErrnoErr();
+    if (fsys::Ftruncate(f->fd, off_t(size)) != 0) return ErrnoErr();
     if (cur > off_t(size) && fsys::Lseek(f->fd, off_t(size), SEEK_SET) < 0) return ErrnoErr();
     return mgNoErr;
 }

@@ -21,7 +21,7 @@ const FileSysTable kDefaultFileSys = {
     ::ftruncate, ::fcntl,   ::mmap,     ::munmap,    ::opendir,   ::readdir,   ::closedir,
     ::readlink, ::statvfs,  ::getrandom, ::realpath, ::getcwd,    ::faccessat, ::utimensat,
     ::futimens, ::getpwnam_r, ::getpwuid_r, ::getgrnam_r, ::getgrgid_r, ::symlink,
-    ::unlinkat, ::pwrite,   ::flock,    ::fallocate,
+    ::unlinkat, ::pwrite,   ::flock,
 };
 
 FileSysTable gFileSys = kDefaultFileSys;

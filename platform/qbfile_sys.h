@@ -65,7 +65,6 @@ enum FSysCall : int32 {
     kSysUnlinkat,
     kSysPwrite,
     kSysFlock,
-    kSysFallocate,
     kSysCallCount
 };
 
@@ -117,7 +116,6 @@ struct FileSysTable {
     int (*unlinkat)(int dirfd, const char *path, int flags);
     ssize_t (*pwrite)(int fd, const void *buf, size_t n, off_t at);
     int (*flock)(int fd, int operation);
-    int (*fallocate)(int fd, int mode, off_t at, off_t length);
 };
 
 // The table every call goes through, and the C library's table it starts as.
@@ -278,8 +276,5 @@ inline int Unlinkat(int dirfd, const char *path, int flags) {
     return FSysInjectedFault(kSysUnlinkat) ? -1 : gFileSys.unlinkat(dirfd, path, flags);
 }
 inline int Flock(int fd, int operation) { return FSysInjectedFault(kSysFlock) ? -1 : gFileSys.flock(fd, operation); }
-inline int Fallocate(int fd, int mode, off_t at, off_t length) {
-    return FSysInjectedFault(kSysFallocate) ? -1 : gFileSys.fallocate(fd, mode, at, length);
-}
 
 }  // namespace fsys

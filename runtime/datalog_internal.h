@@ -36,20 +36,15 @@ MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offs
                   int32 *countOut = nullptr);
 // Appends data (one record, or an array of records when dataTD is an array
 // of the record type) and rewrites the header; the record index becomes the
-// count. *posOut (may be null) gets it. Single flat records of a version 3
-// datalog are stored through a window onto the file (the records, then the
-// count), so that the file may reach past its records, into room reserved
-// for the next ones, until the window is released.
+// count. *posOut (may be null) gets it. Flat records are written at their
+// places, then the header's count, so that a reader never finds a count
+// that takes in a record not yet there. The append holds the file's append
+// lock throughout: appends through other refnums, in this program or
+// another, wait for it.
 // Returns: mgNoErr; mgErrArg when dataTD is neither; mgErrFileIO when the
-// file would pass 2^31 - 1 bytes (nothing written); the file manager's error.
+// file would pass 2^31 - 1 bytes (nothing written); the file manager's error
+// (the lock's too, where the file system cannot lock files).
 MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut);
-// Closes the window through which the refnum appends flat records, when it
-// has one: the file is then cut back to its records unless another window
-// onto it is still open, here or in another process (the room reserved past
-// the records goes). Whoever takes the refnum's file, closes it or puts
-// another in its place calls this first; the next append opens a window
-// again.
-void DatalogReleaseWindow(FileRefHandle rec);
 // Whether the file at path is a regular file (never a FIFO or device, which
 // could block the opening) that opens read-only with a read lock and holds
 // a datalog of the record type at tdBase and tdOffset; the file is closed

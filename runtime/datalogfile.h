@@ -1,13 +1,11 @@
 // The pieces of the datalog format shared by its readers and writers in the
-// run-time library (datalog.cpp, datalogindex.cpp, fileopen.cpp, fileref.cpp):
-// the stored header, the facts read from it and checked against the file,
-// positioned reads and writes, and what a refnum appending flat records
-// keeps. Not for other layers.
+// run-time library (datalog.cpp, datalogindex.cpp, fileopen.cpp): the stored
+// header, the facts read from it and checked against the file, and
+// positioned reads and writes. Not for other layers.
 #pragma once
 
 #include "platform/bigendian.h"
 #include "platform/qbfile.h"
-#include "platform/qbfilewindow.h"
 #include "types/typedesc.h"
 
 namespace datalog {
@@ -33,22 +31,6 @@ struct Facts {
     int32 tdSize = 0;
     int32 dataStart = 0;  // behind the record descriptor
     int32 eof = 0;
-};
-
-// What a refnum appending flat records keeps: the window its appends store
-// through (null while none is open), whether it may open one (not once one
-// could not be had or grown: its appends are then written), how many of its
-// appends were written before it opened one, where records start, and the
-// flattened size of a record of the descriptor whose bytes it measured
-// (tdSize 0: none).
-struct FlatAppender {
-    FileWindow window;
-    bool refused;
-    int32 written;
-    int32 dataStart;
-    int32 recordSize;
-    int32 tdSize;
-    uint8 td[64];
 };
 
 // Reads n bytes at offset (the mark stays).

@@ -1,11 +1,8 @@
-// Appending records to a datalog: flat records at their fixed places (one
-// at a time through a window onto the file, else written), other records in
-// batches that each fill part of one leaf of the radix index, the index
-// blocks the batches need, and the header rewritten after each batch. Used
-// by FPWrite and by the conversion of old datalogs.
-#include <atomic>
+// Appending records to a datalog: flat records at their fixed places, other
+// records in batches that each fill part of one leaf of the radix index, the
+// index blocks the batches need, and the header rewritten after each batch.
+// Used by FPWrite and by the conversion of old datalogs.
 #include <climits>
-#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -150,129 +147,6 @@ struct FlatBytes {
     }
 };
 
-}  // namespace
-
-namespace {
-
-// Whether the appender measured a record of recordTD's bytes: a flat type.
-bool AppenderKnows(const FlatAppender &a, ConstTDPtr recordTD) {
-    return a.tdSize > 0 && TDSize(recordTD) == a.tdSize && memcmp(a.td, recordTD, size_t(a.tdSize)) == 0;
-}
-
-// The flattened size of a record of recordTD (a flat type) in a version 3
-// datalog, measured once for the descriptor's bytes.
-int32 AppenderRecordSize(FlatAppender &a, ConstTDPtr recordTD) {
-    if (AppenderKnows(a, recordTD)) return a.recordSize;
-    const int32 n = TDSize(recordTD);
-    const int32 size = RecordFlatSize(recordTD, kDatalogVersion);
-    a.tdSize = 0;
-    if (n > 0 && n <= int32(sizeof a.td)) {
-        memcpy(a.td, recordTD, size_t(n));
-        a.tdSize = n;
-        a.recordSize = size;
-    }
-    return size;
-}
-
-// The records' end that the header stored in the window gives: behind the
-// last record it counts; -1 when the header is not a sound version 3
-// header of flat records with the descriptor the appender knows, or does
-// not lie within the file.
-int64 WindowRecordsEnd(const FlatAppender &a, int32 recordSize) {
-    FileWindow w = a.window;
-    if (w->room.load(std::memory_order_relaxed) < a.dataStart || recordSize <= 0) return -1;
-    HeaderImage h;
-    memcpy(&h, w->base, sizeof h);
-    const int32 count = h.count;
-    if (h.magic != kDatalogMagic || h.version != kDatalogVersion || h.root != 0 || count < 0 ||
-        kDatalogHeaderSize + int32(h.tdSize) != a.dataStart)
-        return -1;
-    return a.dataStart + int64(count) * recordSize;
-}
-
-// The appends of flat records a refnum writes before it opens a window.
-constexpr int32 kWritesBeforeWindow = 4;
-
-// Opens the refnum's window when its datalog is a version 3 datalog of flat
-// records that fit the file. Returns false when there is none to be had.
-bool OpenWindow(FileRefHandle rec, ConstTDPtr recordTD) {
-    FlatAppender &a = (*rec)->appender;
-    if (a.refused) return false;
-    File fd = (*rec)->file;
-    Facts f;
-    if (LoadFacts(fd, &f) || f.version != kDatalogVersion || f.root != 0 || CheckCount(f, recordTD)) return false;
-    FileWindow w = nullptr;
-    if (FWindowOpen(fd, INT32_MAX, &w) != mgNoErr) {
-        // Not asked again for this refnum: where none can be had (a file
-        // system that cannot map or lock files, a File not open for
-        // writing), every append would pay for the asking.
-        a.refused = true;
-        return false;
-    }
-    a.window = w;
-    a.dataStart = f.dataStart;
-    return true;
-}
-
-// Appends one record of a flat record type through the refnum's window: its
-// flattened bytes at their place, then the header's count, each stored in
-// the file at once; nothing else is written (the room reserved ahead of the
-// records aside). A program that ends between two appends, however it ends,
-// leaves a datalog of every record whose append returned.
-// Returns: true and *err when the record went through the window; false,
-// having done nothing, when there is no window or the header is not one the
-// window appends to (the writes then append it, or report the fault).
-bool AppendThroughWindow(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data,
-                         int32 *posOut, MgErr *err) {
-    FlatAppender &a = (*rec)->appender;
-    if (!a.window) {
-        // A refnum opened to append a record or two and closed again pays
-        // for no window (nor for the room reserved and given back): its
-        // first appends are written.
-        if (a.written < kWritesBeforeWindow) {
-            a.written++;
-            return false;
-        }
-        if (!OpenWindow(rec, recordTD)) return false;
-    }
-    // The file's size as it is now: another program may have cut the file
-    // short, and nothing is to be read or stored past its end.
-    int64 fileSize = 0;
-    if (FWindowFit(a.window, &fileSize) != mgNoErr) {
-        DatalogReleaseWindow(rec);
-        return false;
-    }
-    const int32 size = AppenderRecordSize(a, recordTD);
-    const int64 at = WindowRecordsEnd(a, size);
-    // Records past the window's room (another window appended them) must
-    // be in the file; a header cut off or a count beyond the file is the
-    // writes' to report.
-    if (at < 0 || at > fileSize) {
-        DatalogReleaseWindow(rec);
-        return false;
-    }
-    if (at + size > INT32_MAX) return false;
-    UPtr base = FWindowReach(a.window, at + size);
-    if (!base) {
-        // No room to be had (a full disk, a file system that cannot
-        // reserve): the writes report what is wrong.
-        a.refused = true;
-        DatalogReleaseWindow(rec);
-        return false;
-    }
-    FlattenData2(base + at, dataTD, data, 0);
-    // The count only after the record: whoever reads the file sees no
-    // count that takes in a record not yet there.
-    std::atomic_thread_fence(std::memory_order_release);
-    const int32 count = int32((at - a.dataStart) / size) + 1;
-    const be32 stored = count;
-    memcpy(base + offsetof(HeaderImage, count), &stored, sizeof stored);
-    (*rec)->recordIndex = count;
-    if (posOut) *posOut = count;
-    *err = mgNoErr;
-    return true;
-}
-
 // Appends flat records at their fixed places: the records, then the header
 // with the new count, each with one positioned write (the file's mark stays),
 // and no sync. A crash between the two leaves the old count, so a reader
@@ -318,27 +192,10 @@ MgErr WriteFlat(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const
     return err;
 }
 
-}  // namespace
-
-void DatalogReleaseWindow(FileRefHandle rec) {
-    FlatAppender &a = (*rec)->appender;
-    if (!a.window) return;
-    // Cut back to the records the header counts, unless the header is not
-    // one to trust with that.
-    const int64 keep = a.tdSize > 0 ? WindowRecordsEnd(a, a.recordSize) : -1;
-    FWindowClose(a.window, keep);
-    a.window = nullptr;
-}
-
-MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
-    if (posOut) *posOut = (*rec)->recordIndex;
-    if (AppenderKnows((*rec)->appender, recordTD) || DataShape(recordTD) == 0) {
-        MgErr err = mgNoErr;
-        if ((dataTD == recordTD || CompareTD(dataTD, recordTD) == 0) &&
-            AppendThroughWindow(rec, recordTD, dataTD, data, posOut, &err))
-            return err;
-        return WriteFlat(rec, recordTD, dataTD, data, posOut);
-    }
+// Appends records of a type that is not flat: in batches that each fill
+// part of one leaf of the index, the header rewritten after each, and the
+// file flushed when a leaf is begun.
+MgErr WriteIndexed(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
     File fd = (*rec)->file;
     Facts f;
     if (MgErr err = LoadFacts(fd, &f)) return err;
@@ -396,5 +253,21 @@ MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, co
         err = FFlush(fd);
     (*rec)->recordIndex = after;
     if (posOut) *posOut = after;
+    return err;
+}
+
+}  // namespace
+
+MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
+    if (posOut) *posOut = (*rec)->recordIndex;
+    // Every append reads the count, writes its records behind the last one
+    // and then the new count: another append to the file meanwhile, through
+    // another refnum or by another program, would write over those records
+    // or count them away. Appends take turns under the file's append lock.
+    File fd = (*rec)->file;
+    if (MgErr err = FMLockAppends(fd, true)) return err;
+    const MgErr err = DataShape(recordTD) == 0 ? WriteFlat(rec, recordTD, dataTD, data, posOut)
+                                               : WriteIndexed(rec, recordTD, dataTD, data, posOut);
+    FMLockAppends(fd, false);
     return err;
 }

@@ -115,8 +115,6 @@ MgErr CopyRecords(FileRefHandle rec, const Facts &f, ConstTDPtr td, File fd) {
             err = DatalogWrite(&targetPtr, td, td, value.get(), nullptr);
         }
     }
-    // The new file as stored, without the room its appends reserved.
-    DatalogReleaseWindow(&targetPtr);
     return err;
 }
 

@@ -459,7 +459,6 @@ MgErr ReadRecords(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offs
 MgErr ReadBytes(FileRefHandle rec, int32 mode, int32 offset, ConstTDPtr dataTD, int32 convertEOL,
                 const int32 *count, int32 lineMode, void *data, ConstTDPtr arrayTD, ConstTDPtr countTD,
                 int32 options) {
-    DatalogReleaseWindow(rec);
     // Only a line read from the refnum's mark goes on with the read-ahead.
     const bool lineRead = lineMode && !dataTD;
     if (!(lineRead && mode == 2 && offset == 0))

@@ -10,7 +10,6 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbnet.h"
-#include "runtime/datalog_internal.h"
 #include "runtime/fileref_internal.h"
 #include "runtime/rtservices.h"
 
@@ -26,7 +25,6 @@ MagicCookieJar Jar() { return gFileRefJar.load(std::memory_order_acquire); }
 
 void DisposeRecord(FileRefHandle rec) {
     if (!rec) return;
-    DatalogReleaseWindow(rec);
     if ((*rec)->path) FDisposePath((*rec)->path);
     AZDisposeHandle(reinterpret_cast<UHandle>(rec));
 }
@@ -113,9 +111,6 @@ MgErr FRefNumDropReadAhead(FileRefHandle rec) {
 MgErr FRefNumSetFile(FRefNum refnum, File fd) {
     FileRefHandle rec = nullptr;
     if (MgErr err = FRefNumRecord(refnum, &rec)) return err;
-    DatalogReleaseWindow(rec);
-    // Another file: what the appends learnt of the last one goes with it.
-    (*rec)->appender = datalog::FlatAppender{};
     (*rec)->file = fd;
     (*rec)->recordIndex = 0;
     (*rec)->ahead.length = (*rec)->ahead.used = 0;
@@ -131,12 +126,10 @@ extern "C" MgErr FRefNumToFD(FRefNum refnum, File *fd) {
     *fd = nullptr;
     FileRefHandle rec = nullptr;
     if (MgErr err = FRefNumRecord(refnum, &rec)) return err;
-    // Whoever takes the file works at its own mark and finds it as stored,
-    // without room reserved past its records; a mark that cannot be put back
-    // (the file was cut short meanwhile) must not keep the file from being
-    // closed.
+    // Whoever takes the file works at its own mark; a mark that cannot be
+    // put back (the file was cut short meanwhile) must not keep the file from
+    // being closed.
     FRefNumDropReadAhead(rec);
-    DatalogReleaseWindow(rec);
     *fd = (*rec)->file;
     return mgNoErr;
 }

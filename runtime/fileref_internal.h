@@ -2,7 +2,6 @@
 // library (open, read, write, datalogs). Not for other layers.
 #pragma once
 
-#include "runtime/datalogfile.h"
 #include "runtime/fileref.h"
 
 // The bytes line reads take from a file in one request.
@@ -38,7 +37,6 @@ struct FileRefRec {
     File file;            // the open file
     int32 recordIndex;    // datalogs: the index of the next record to read
     FileReadAhead ahead;  // line reads' read-ahead
-    datalog::FlatAppender appender;  // datalogs of flat records
 };
 typedef FileRefRec **FileRefHandle;
 
@@ -51,8 +49,7 @@ MgErr FRefNumRecord(FRefNum refnum, FileRefHandle *rec);
 // Returns: mgNoErr; the seek's error.
 MgErr FRefNumDropReadAhead(FileRefHandle rec);
 // Puts another open file into a live refnum (after a datalog conversion)
-// and sets its record index to 0 (the window of its appends closed, the
-// read-ahead emptied and its file kind forgotten); the old file is not
-// closed.
+// and sets its record index to 0 (the read-ahead emptied and its file kind
+// forgotten); the old file is not closed.
 // Returns: mgNoErr; mgErrArg when not live.
 MgErr FRefNumSetFile(FRefNum refnum, File fd);

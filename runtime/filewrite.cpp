@@ -102,7 +102,6 @@ MgErr WriteValue(File file, ConstTDPtr dataTD, const void *data, int32 flags) {
 MgErr SeekRecord(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, int32 *posOut) {
     if (MgErr err = FRefNumDropReadAhead(rec)) return err;
     if (recordTD) return DatalogSeek(rec, recordTD, mode, offset, posOut);
-    DatalogReleaseWindow(rec);
     MgErr err = FileSeekByMode((*rec)->file, mode, offset);
     int32 mark = 0;
     MgErr tellErr = FileMark((*rec)->file, &mark);
@@ -124,7 +123,6 @@ extern "C" MgErr FPWrite(FRefNum refnum, ConstTDPtr refTD, int32 posMode, int32 
     if (!err && datalog) {
         err = DatalogWrite(rec, recordTD, dataTD, data, posOut);
     } else if (!err) {
-        DatalogReleaseWindow(rec);
         err = FileSeekByMode((*rec)->file, posMode, posOffset);
         if (!err) err = WriteValue((*rec)->file, dataTD, data, flags);
         int32 mark = 0;
@@ -159,8 +157,6 @@ extern "C" MgErr FPEOF(FRefNum refnum, UHandle tdBase, int32 tdOffset, int32 pos
         *eofOut = size;
         return mgNoErr;
     }
-    // The size of the file as stored, without the room of datalog appends.
-    DatalogReleaseWindow(rec);
     if (MgErr err = FGetEOF(file, &size)) return err;
     if (posMode == 1 && offset == 0) {
         *eofOut = size;

@@ -29,6 +29,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -572,6 +573,55 @@ TEST_F(FileTest, RangeLocksBelongToTheirFile) {
     EXPECT_EQ(FLockOrUnlockRange(a, 0, 0, 1, true), mgErrArg);
     EXPECT_EQ(FLockOrUnlockRange(a, 4, 0, 1, true), mgErrArg);
     EXPECT_EQ(FLockOrUnlockRange(a, fStart, 0, -1, true), mgErrArg);
+}
+
+// The append lock keeps the Files of other programs out while it is held
+// (a child asks for it without waiting), and lives apart from the deny and
+// range locks: a File holding both takes and gives it back and keeps them
+// as they were, and a File of a file that another holds with a deny lock
+// takes it all the same. A taking that a signal interrupts is made again;
+// a file system that cannot lock says so.
+TEST_F(FileTest, TheAppendLockKeepsOthersOutAndOtherLocksAsTheyAre) {
+    WriteText(At("f"), std::string(100, '.'));
+    PathGuard p(PathAt("f"));
+    const std::string path = At("f");
+    // 0: another program takes it at once; 1: it is held.
+    auto another = [&] {
+        return InChild([&] {
+            const int fd = open(path.c_str(), O_RDWR);
+            return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno == EWOULDBLOCK ? 1 : 2;
+        });
+    };
+    FileGuard a, b, c;
+    ASSERT_EQ(FMOpen(&a, p, openReadWrite, denyNeither), mgNoErr);
+    ASSERT_EQ(FMOpen(&b, p, openReadWrite, denyNeither), mgNoErr);
+    ASSERT_EQ(FLockOrUnlockRange(a, fStart, 10, 10, true), mgNoErr);
+    ASSERT_EQ(FMLockAppends(a, true), mgNoErr);
+    EXPECT_EQ(another(), 1);
+    ASSERT_EQ(FMLockAppends(a, false), mgNoErr);
+    EXPECT_EQ(another(), 0);
+    EXPECT_EQ(FLockOrUnlockRange(b, fStart, 15, 1, true), mgErrFilePerm) << "a's range lock";
+    a.Close();
+
+    // A deny lock, and another File taking the append lock beside it.
+    ASSERT_EQ(FMOpen(&a, p, openReadWrite, denyReadWrite), mgNoErr);
+    ASSERT_EQ(FMLockAppends(a, true), mgNoErr);
+    ASSERT_EQ(FMLockAppends(a, false), mgNoErr);
+    EXPECT_EQ(FMOpen(&c, p, openReadOnly, denyWriteOnly), mgErrFilePerm) << "a's deny lock";
+    ASSERT_EQ(FMLockAppends(b, true), mgNoErr);
+    EXPECT_EQ(another(), 1);
+    ASSERT_EQ(FMLockAppends(b, false), mgNoErr);
+
+    FSysFailNth(1, EINTR, kSysFlock);
+    EXPECT_EQ(FMLockAppends(b, true), mgNoErr);
+    EXPECT_TRUE(FSysFaultHappened(nullptr));
+    EXPECT_EQ(another(), 1);
+    EXPECT_EQ(FMLockAppends(b, false), mgNoErr);
+    FSysFailNth(1, ENOLCK, kSysFlock);
+    EXPECT_EQ(FMLockAppends(b, true), mgErrFilePerm);
+    FSysDisarm();
+    EXPECT_EQ(another(), 0);
+    EXPECT_EQ(FMLockAppends(nullptr, true), mgErrArg);
 }
 
 // ---- Permission errors, as an ordinary user ----

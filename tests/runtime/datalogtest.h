@@ -127,13 +127,6 @@ inline Bytes FileBytes(const std::string &path) {
     bytes.resize(size_t(in.gcount()));
     return bytes;
 }
-// Whether the bytes from at on are all zero.
-inline bool ZerosFrom(const Bytes &b, size_t at) {
-    static const uint8 kZeros[4096] = {};
-    for (; at < b.size(); at += sizeof kZeros)
-        if (memcmp(b.data() + at, kZeros, std::min(sizeof kZeros, b.size() - at)) != 0) return false;
-    return true;
-}
 inline void PutFileBytes(const std::string &path, const Bytes &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));

@@ -1,15 +1,14 @@
 // Tests of the datalog format: the bytes of new flat and non-flat datalogs,
 // the radix index as records are appended one by one and in arrays (new
-// roots, batches, flushes), flat records appended through a window onto the
-// file (against the general writer, by two refnums, by a child that is
-// killed), positioning, the header check of files that are no datalog of
-// the type or are broken, the refusal of writes past an int32 offset, and
-// the filter that must never open a FIFO.
+// roots, batches, flushes), flat records appended (against the general
+// writer, by two refnums, by a child that is killed, by two programs at once,
+// while another program cuts the file), positioning, the header check of
+// files that are no datalog of the type or are broken, the refusal of writes
+// past an int32 offset, and the filter that must never open a FIFO.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 
 #include "platform/qbfile_sys.h"
 #include "runtime/datalog_internal.h"
+#include "runtime/datalogfile.h"
 #include "runtime/fileref_internal.h"
 #include "types/flatten.h"
 #include "tests/runtime/datalogtest.h"
@@ -64,10 +64,14 @@ protected:
     // opens it again to append (the child ends with status 1 when it does
     // not open).
     ChildAppender ForkAppender(const TDBlock &td, const std::string &name) {
-        ChildAppender child;
         Create(td, name);
         EXPECT_EQ(FPClose(fRef), mgNoErr);
         fRef = 0;
+        return ForkAnotherAppender(td);
+    }
+    // Forks one more child that opens the datalog made last to append.
+    ChildAppender ForkAnotherAppender(const TDBlock &td) {
+        ChildAppender child;
         if (pipe(child.fds) != 0) return child;
         child.pid = fork();
         if (child.pid != 0) return child;
@@ -95,13 +99,6 @@ protected:
         FMClose(fd);
         FDisposeRefNum(again);
         return count;
-    }
-    // The file's bytes as stored: taking the refnum's file closes the window
-    // of its appends, which gives back the room reserved past the records.
-    Bytes Stored() {
-        File fd = nullptr;
-        EXPECT_EQ(FRefNumToFD(fRef, &fd), mgNoErr);
-        return FileBytes(fName);
     }
     MgErr Write(const TDBlock &td, ConstTDPtr dataTD, const void *data, int32 *pos = nullptr) {
         return DatalogWrite(Rec(), td.recordTD(), dataTD, data, pos);
@@ -139,7 +136,7 @@ TEST_F(NewDatalog, FlatRecordsHaveFixedPlacesAndNoIndex) {
     Bytes want = {'D', 'T', 'L', 'G', 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0};
     want.insert(want.end(), rec.begin(), rec.end());
     want.insert(want.end(), {0x01, 0x02, 0x01, 0xFF, 0xFE, 0x00});
-    EXPECT_EQ(Stored(), want);
+    EXPECT_EQ(FileBytes(fName), want);
     int32 count = -1;
     EXPECT_EQ(DatalogCount((*Rec())->file, &count), mgNoErr);
     EXPECT_EQ(count, 2);
@@ -262,14 +259,15 @@ struct FlatValue {
     const void *data() const { return one.empty() ? static_cast<const void *>(&array) : one.data(); }
 };
 
-const char *const kFlatRecords[] = {"{i16, bool}", "dbl", "{i32, i16, u8}", "i32", "{u8, {dbl, i16}}"};
+// The last one's labels make its descriptor longer than 64 bytes.
+const char *const kFlatRecords[] = {"{i16, bool}", "dbl", "{i32, i16, u8}", "i32", "{u8, {dbl, i16}}",
+                                    ("{i32 \"the run's number\", dbl \"the reading in volts\", "
+                                     "u8 \"the channel it came from\"}")};
 
 // Random appends of single records and arrays of them (none too), with
-// seeks and reads between them and the window of the appends closed now and
-// then: after every append the file holds the general writer's bytes,
-// followed only by the zeros of the room reserved for the next records
-// while the window is open, and exactly those bytes once it is closed; the
-// record index follows the count.
+// seeks and reads between them: after every append the file holds exactly
+// the general writer's bytes, whatever the length of the record type's
+// descriptor, and the record index follows the count.
 TEST_F(NewDatalog, FlatAppendsWriteWhatTheGeneralWriterWrites) {
     std::mt19937 rng(770);
     for (const char *record : kFlatRecords) {
@@ -297,15 +295,7 @@ TEST_F(NewDatalog, FlatAppendsWriteWhatTheGeneralWriterWrites) {
             count += k;
             ASSERT_EQ(pos, count);
             ASSERT_EQ((*Rec())->recordIndex, count);
-            const Bytes want = FileBytes(general);
-            if (rng() % 8 == 0) {
-                ASSERT_EQ(Stored(), want) << step;
-            } else {
-                const Bytes now = FileBytes(fName);
-                ASSERT_GE(now.size(), want.size()) << step;
-                ASSERT_EQ(Bytes(now.begin(), now.begin() + ptrdiff_t(want.size())), want) << step;
-                ASSERT_TRUE(ZerosFrom(now, want.size())) << step;
-            }
+            ASSERT_EQ(FileBytes(fName), FileBytes(general)) << step;
             if (rng() % 8 == 0 && count > 0) {
                 // A seek and a read between appends move the mark only.
                 const int32 at = int32(rng() % uint32(count));
@@ -347,36 +337,10 @@ struct CrashingWrites {
     ~CrashingWrites() { gFileSys.pwrite = kDefaultFileSys.pwrite; }
 };
 
-// A file system that cannot map files: appends of flat records are then
-// written, record and header, as they are wherever no window can be had.
-struct NoMappings {
-    static void *Mmap(void *, size_t, int, int, int, off_t) {
-        errno = ENODEV;
-        return MAP_FAILED;
-    }
-    NoMappings() { gFileSys.mmap = Mmap; }
-    ~NoMappings() { gFileSys.mmap = kDefaultFileSys.mmap; }
-};
-
-// Counts the mappings made until the end of the guard.
-struct CountMappings {
-    static inline int32 sCount = 0;
-    static void *Mmap(void *addr, size_t length, int prot, int flags, int fd, off_t offset) {
-        sCount++;
-        return kDefaultFileSys.mmap(addr, length, prot, flags, fd, offset);
-    }
-    CountMappings() {
-        sCount = 0;
-        gFileSys.mmap = Mmap;
-    }
-    ~CountMappings() { gFileSys.mmap = kDefaultFileSys.mmap; }
-};
-
-// Where no window can be had, a crash at every write of a run of appends:
-// the datalog read back holds every record whose append returned, and its
-// header and records are the general writer's after those appends.
+// A crash at every write of a run of appends: the datalog read back holds
+// every record whose append returned, and its header and records are the
+// general writer's after those appends.
 TEST_F(NewDatalog, ACrashAtAnyWriteKeepsEveryAppendThatReturned) {
-    NoMappings noMappings;
     std::mt19937 rng(771);
     TDBlock td = TDBlock::Datalog("{i32, i16, u8}");
     const int32 appends = 12;
@@ -440,10 +404,9 @@ struct IndexRecord {
 // returned through a pipe; it is killed at a random point (after a random
 // number of reports and a random spin, so mostly in the middle of an
 // append). The datalog it leaves opens as a datalog of the type, counts at
-// least every record reported, and holds every record it counts; the room
-// reserved past them is zeros but for the record an unfinished append may
-// have begun. The next run of appends to it (long enough to open a window
-// of its own), once closed, leaves the file exactly its records.
+// least every record reported, and holds every record it counts; past them
+// lies at most the record an unfinished append may have begun. The next
+// appends to it go behind the records it counts, and the file ends at them.
 TEST_F(NewDatalog, AKilledAppenderLeavesEveryRecordItsAppendsReturned) {
     std::mt19937 rng(772);
     TDBlock td = TDBlock::Datalog("{i32, dbl}");
@@ -479,12 +442,11 @@ TEST_F(NewDatalog, AKilledAppenderLeavesEveryRecordItsAppendsReturned) {
         ASSERT_GE(count, returned);
         const Bytes file = FileBytes(fName);
         ASSERT_GE(file.size(), size_t(start) + 12 * size_t(count));
+        EXPECT_LE(file.size(), size_t(start) + 12 * size_t(count + 1));
         for (int32 i = 0; i < count; i++) {
             IndexRecord r(td.recordTD(), i);
             ASSERT_EQ(memcmp(file.data() + start + 12 * i, r.flat, 12), 0) << "record " << i << " of " << count;
         }
-        // Past the record an unfinished append may have begun: zeros.
-        EXPECT_TRUE(ZerosFrom(file, size_t(start) + 12 * size_t(count + 1)));
 
         PathGuard p(fName);
         ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &fRef), mgNoErr);
@@ -494,17 +456,15 @@ TEST_F(NewDatalog, AKilledAppenderLeavesEveryRecordItsAppendsReturned) {
             ASSERT_EQ(Write(td, td.recordTD(), next.data, &pos), mgNoErr);
             EXPECT_EQ(pos, i + 1);
         }
-        EXPECT_EQ(Stored().size(), size_t(start) + 12 * size_t(count + 5));
+        EXPECT_EQ(FileBytes(fName).size(), size_t(start) + 12 * size_t(count + 5));
         ASSERT_EQ(FPClose(fRef), mgNoErr);
         fRef = 0;
     }
 }
 
-// Two refnums append to one file in turn, each through a window of its own:
-// each sees the other's records, the file is cut back to them only when the
-// last window closes, and a cut made through the file itself while both
-// are open is seen too (the next append goes where the cut leaves it, and
-// the file holds it).
+// Two refnums append to one file in turn: each sees the other's records,
+// and a cut made through the file itself while both are open is seen too
+// (the next append goes where the cut leaves it, and the file holds it).
 TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     TDBlock td = TDBlock::Datalog("i32");
     Create(td);
@@ -513,8 +473,6 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &second), mgNoErr);
     FileRefHandle secondRec = nullptr;
     ASSERT_EQ(FRefNumRecord(second, &secondRec), mgNoErr);
-    // Each refnum's first appends are written, the later ones go through
-    // its window.
     for (int32 i = 0; i < 15; i++) {
         int32 pos = -1;
         if (i % 3 == 2) {
@@ -524,11 +482,9 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
         }
         EXPECT_EQ(pos, i + 1);
     }
-    ASSERT_NE((*Rec())->appender.window, nullptr);
-    ASSERT_NE((*secondRec)->appender.window, nullptr);
     const size_t start = 16 + TD("i32").size();
     const Bytes file = FileBytes(fName);
-    ASSERT_GT(file.size(), start + 60) << "the room of the windows";
+    ASSERT_EQ(file.size(), start + 60);
     EXPECT_EQ(Be32At(file, 8), 15);
     for (int32 i = 0; i < 15; i++) EXPECT_EQ(Be32At(file, start + 4 * size_t(i)), i);
 
@@ -547,12 +503,7 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     ASSERT_EQ(DatalogWrite(secondRec, td.recordTD(), td.recordTD(), &v, &pos), mgNoErr);
     EXPECT_EQ(pos, 6);
 
-    // The first window closed leaves the file as the second one holds it;
-    // the last one cuts it back to the records.
-    File secondFd = nullptr;
-    ASSERT_EQ(FRefNumToFD(second, &secondFd), mgNoErr);
-    EXPECT_GT(FileBytes(fName).size(), start + 24);
-    const Bytes stored = Stored();
+    const Bytes stored = FileBytes(fName);
     ASSERT_EQ(stored.size(), start + 24);
     EXPECT_EQ(Be32At(stored, 8), 6);
     EXPECT_EQ(Be32At(stored, start + 16), 99);
@@ -560,12 +511,12 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     EXPECT_EQ(FPClose(second), mgNoErr);
 }
 
-// Another program cuts the file short while a refnum appends through a
-// window (to nothing, into the header, into a record, or to fewer records
-// with the header rewritten to match). The next append neither touches
-// bytes past the file's end nor ends the program: it reports a file error,
-// or appends behind the records that are left. Each round runs in a child,
-// so that a store past the end shows as the child's death.
+// Another program cuts the file short between two appends of a refnum (to
+// nothing, into the header, into a record, or to fewer records with the
+// header rewritten to match). The next append neither touches bytes past
+// the file's end nor ends the program: it reports a file error, or appends
+// behind the records that are left. Each round runs in a child, so that a
+// store past the end shows as the child's death.
 TEST_F(NewDatalog, AFileCutShortByAnotherProgramIsNoCrash) {
     TDBlock td = TDBlock::Datalog("i32");
     const size_t start = 16 + TD("i32").size();
@@ -588,7 +539,6 @@ TEST_F(NewDatalog, AFileCutShortByAnotherProgramIsNoCrash) {
         if (child.pid == 0) {
             for (int32 i = 0; i < 8; i++)
                 if (DatalogWrite(child.rec, td.recordTD(), td.recordTD(), &i, nullptr) != mgNoErr) _exit(2);
-            if (!(*child.rec)->appender.window) _exit(3);
             // The other program's cut, on a descriptor of its own.
             int other = open(fName.c_str(), O_RDWR);
             if (other < 0 || ftruncate(other, off_t(c.cutTo)) != 0) _exit(4);
@@ -623,41 +573,240 @@ TEST_F(NewDatalog, AFileCutShortByAnotherProgramIsNoCrash) {
     }
 }
 
-// A refnum opened to append a record and closed again, over and over,
-// maps nothing and never makes the file longer than its records; a refnum
-// that keeps appending opens a window after its first few appends.
-TEST_F(NewDatalog, OneShotAppendsOpenNoWindow) {
-    CountMappings mappings;
-    TDBlock td = TDBlock::Datalog("i32");
-    Create(td);
-    ASSERT_EQ(FPClose(fRef), mgNoErr);
-    fRef = 0;
-    const size_t start = 16 + TD("i32").size();
-    PathGuard p(fName);
-    for (int32 i = 0; i < 6; i++) {
-        ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &fRef), mgNoErr);
-        int32 pos = -1;
-        ASSERT_EQ(Write(td, td.recordTD(), &i, &pos), mgNoErr);
-        EXPECT_EQ(pos, i + 1);
-        EXPECT_EQ((*Rec())->appender.window, nullptr);
-        EXPECT_EQ(FileBytes(fName).size(), start + 4 * size_t(i + 1));
-        ASSERT_EQ(FPClose(fRef), mgNoErr);
-        fRef = 0;
-    }
-    EXPECT_EQ(CountMappings::sCount, 0);
+// The records that the appenders of the tests below store: n int32s (a flat
+// type; 4 of them make 16 bytes, 512 of them 2 KB behind a descriptor of
+// 2 KB), or with n = 0 {i32, i32, string}, which goes through the index.
+// Record k of writer w holds w and k, then numbers (or letters) mixed from
+// w, k and their place, so that a record torn, cut short or put together
+// from two is told from a whole one.
+class MarkedRecords {
+public:
+    explicit MarkedRecords(int32 n) : fN(n), fTD(TDBlock::Datalog(Notation(n))) {}
+    const TDBlock &td() const { return fTD; }
+    ConstTDPtr recordTD() const { return fTD.recordTD(); }
 
-    ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &fRef), mgNoErr);
-    for (int32 i = 6; i < 12; i++) {
-        ASSERT_EQ(Write(td, td.recordTD(), &i), mgNoErr);
-        EXPECT_EQ((*Rec())->appender.window != nullptr, i >= 10) << i;
+    // Appends record k of writer w through rec.
+    MgErr Append(FileRefHandle rec, int32 w, int32 k, int32 *pos) const {
+        if (fN > 0) {
+            std::vector<int32> v(static_cast<size_t>(fN));
+            for (int32 j = 0; j < fN; j++) v[size_t(j)] = Number(w, k, j);
+            return DatalogWrite(rec, recordTD(), recordTD(), v.data(), pos);
+        }
+        uint8 data[16] = {};
+        StoreI32(data, w);
+        StoreI32(data + 4, k);
+        StringValue text(Text(w, k));
+        memcpy(data + TextAt(), &text.slot, sizeof text.slot);
+        return DatalogWrite(rec, recordTD(), recordTD(), data, pos);
     }
-    const Bytes stored = Stored();
-    ASSERT_EQ(stored.size(), start + 48);
-    for (int32 i = 0; i < 12; i++) EXPECT_EQ(Be32At(stored, start + 4 * size_t(i)), i);
+
+    enum Kind { kWhole, kZeros, kOther };
+    // What record i of the datalog open as rec holds: a whole record (*w
+    // and *k tell whose), the zeros of a hole, or anything else.
+    Kind Read(FileRefHandle rec, int32 i, int32 *w, int32 *k) const {
+        if (DatalogSeek(rec, recordTD(), 0, i, nullptr) != mgNoErr) return kOther;
+        if (fN == 0) {
+            ValueStore v(Bytes(recordTD(), recordTD() + TDSize(recordTD())));
+            if (UnFlattenRead(recordTD(), v.get(), ReadFromTestFile, (*rec)->file, 0) != mgNoErr) return kOther;
+            *w = LoadI32(v.get());
+            *k = LoadI32(v.get() + 4);
+            return SlotText(v.get() + TextAt()) == Text(*w, *k) ? kWhole : kOther;
+        }
+        // The flattened numbers, big-endian, read in one request.
+        Bytes flat(4 * size_t(fN));
+        if (ReadFromTestFile(flat.data(), int32(flat.size()), (*rec)->file) != mgNoErr) return kOther;
+        *w = Be32At(flat, 0);
+        *k = Be32At(flat, 4);
+        bool whole = true, zeros = true;
+        for (int32 j = 0; j < fN; j++) {
+            const int32 x = Be32At(flat, 4 * size_t(j));
+            whole = whole && x == Number(*w, *k, j);
+            zeros = zeros && x == 0;
+        }
+        return whole ? kWhole : zeros ? kZeros : kOther;
+    }
+
+private:
+    int32 fN;
+    TDBlock fTD;
+
+    static std::string Notation(int32 n) {
+        if (n == 0) return "{i32, i32, string}";
+        std::string s = "{i32";
+        for (int32 j = 1; j < n; j++) s += ", i32";
+        return s + "}";
+    }
+    static int32 Number(int32 w, int32 k, int32 j) {
+        if (j < 2) return j == 0 ? w : k;
+        return int32(uint32(w) * 0x9E3779B9u ^ uint32(k) * 0x85EBCA6Bu ^ uint32(j) * 0xC2B2AE35u);
+    }
+    static std::string Text(int32 w, int32 k) {
+        std::string s(size_t(1 + (7 * k + w) % 40), ' ');
+        for (size_t j = 0; j < s.size(); j++) s[j] = char('a' + (3 * w + k + int32(j)) % 26);
+        return s;
+    }
+    int32 TextAt() const { return AlignDatum(NthTDPtr(recordTD(), 2), 8); }
+};
+
+// Two programs append to one datalog at once, each its own records as fast
+// as it can: every append answers success with a position past the last
+// one it gave, and the datalog ends with every record of both, each whole,
+// each program's in the order it appended them. Records of 16 bytes, of
+// 2 KB, and records found through the index.
+TEST_F(NewDatalog, TwoProgramsAppendingAtOnceKeepEveryRecord) {
+    const struct {
+        int32 n, appends;  // appends by each program
+    } cases[] = {{4, 2000}, {512, 500}, {0, 2000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.n);
+        const int32 n = c.n, appends = c.appends;
+        const MarkedRecords records(n);
+        for (int32 round = 0; round < 3; round++) {
+            SCOPED_TRACE(round);
+            // The children begin together, once the gate's write end is closed.
+            int gate[2];
+            ASSERT_EQ(pipe(gate), 0);
+            std::vector<ChildAppender> children;
+            for (int32 w = 1; w <= 2; w++) {
+                const ChildAppender child = w == 1 ? ForkAppender(records.td(), "two" + std::to_string(n) + "-" +
+                                                                                     std::to_string(round))
+                                                   : ForkAnotherAppender(records.td());
+                ASSERT_GE(child.pid, 0);
+                if (child.pid == 0) {
+                    close(gate[1]);
+                    char go;
+                    if (read(gate[0], &go, 1) != 0) _exit(4);
+                    int32 last = 0;
+                    for (int32 k = 0; k < appends; k++) {
+                        int32 pos = -1;
+                        if (records.Append(child.rec, w, k, &pos) != mgNoErr) _exit(2);
+                        if (pos <= last) _exit(3);
+                        last = pos;
+                    }
+                    FPClose(child.ref);
+                    _exit(0);
+                }
+                close(child.fds[1]);
+                close(child.fds[0]);
+                children.push_back(child);
+            }
+            close(gate[0]);
+            close(gate[1]);
+            for (const ChildAppender &child : children) {
+                int status = 0;
+                ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+                ASSERT_TRUE(WIFEXITED(status)) << "a child died of signal " << WTERMSIG(status);
+                EXPECT_EQ(WEXITSTATUS(status), 0) << "2: an append failed; 3: a position went back";
+            }
+
+            PathGuard p(fName);
+            ASSERT_EQ(FPOpen(p, openReadOnly, denyNeither, records.td().h, 0, &fRef), mgNoErr);
+            int32 count = -1;
+            ASSERT_EQ(DatalogCount((*Rec())->file, &count), mgNoErr);
+            EXPECT_EQ(count, 2 * appends);
+            std::vector<int32> next(3, 0);
+            for (int32 i = 0; i < count; i++) {
+                int32 w = 0, k = 0;
+                ASSERT_EQ(records.Read(Rec(), i, &w, &k), MarkedRecords::kWhole) << "record " << i;
+                ASSERT_TRUE(w == 1 || w == 2) << "record " << i;
+                ASSERT_EQ(k, next[size_t(w)]) << "record " << i << " of writer " << w;
+                next[size_t(w)]++;
+            }
+            EXPECT_EQ(next[1], appends);
+            EXPECT_EQ(next[2], appends);
+            ASSERT_EQ(FPClose(fRef), mgNoErr);
+            fRef = 0;
+        }
+    }
 }
 
-// The record count leaves the window of the appends open; a look at the
-// refnum as a byte stream closes it and sees the file as stored.
+// Another program cuts the datalog while a refnum appends to it as fast as
+// it can: it rotates it (cuts it to nothing and writes a new header, as a
+// copy-and-truncate rotation of a log that begins it again would) or trims
+// it to the records its header counts, over and over. The appender never
+// dies of it: each append lands or answers a file error. What the datalog
+// holds in the end is whole records of the appender, or the zeros of a
+// hole that a cut left behind one.
+TEST_F(NewDatalog, AppendsSurviveAnotherProgramCuttingTheFile) {
+    struct Case {
+        const char *what;
+        int32 n;
+        bool rotate;
+        int32 appends;
+    } cases[] = {
+        {"16-byte records rotated", 4, true, 2000},
+        {"16-byte records trimmed", 4, false, 2000},
+        {"2 KB records rotated", 512, true, 500},
+        {"2 KB records trimmed", 512, false, 500},
+    };
+    int32 round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const MarkedRecords records(c.n);
+        const size_t start = 16 + size_t(TDSize(records.recordTD())), size = 4 * size_t(c.n);
+        Bytes fresh = HandMadeDatalog(3, Bytes(records.recordTD(), records.recordTD() + start - 16), {}, true);
+        for (int32 r = 0; r < 4; r++, round++) {
+            SCOPED_TRACE(r);
+            const ChildAppender child = ForkAppender(records.td(), "cutloop" + std::to_string(round));
+            ASSERT_GE(child.pid, 0);
+            if (child.pid == 0) {
+                // Open: the cuts may begin.
+                if (write(child.fds[1], "r", 1) != 1) _exit(4);
+                for (int32 k = 0; k < c.appends; k++) {
+                    const MgErr err = records.Append(child.rec, 1, k, nullptr);
+                    if (err != mgNoErr && err != mgErrFileIO) _exit(2);
+                }
+                FPClose(child.ref);
+                _exit(0);
+            }
+            close(child.fds[1]);
+            char ready = 0;
+            ASSERT_EQ(read(child.fds[0], &ready, 1), 1) << "the appender did not open the datalog";
+            close(child.fds[0]);
+            // The other program, on a descriptor of its own, until the
+            // appender is done.
+            const int other = open(fName.c_str(), O_RDWR);
+            ASSERT_GE(other, 0);
+            int status = 0;
+            pid_t ended = 0;
+            while ((ended = waitpid(child.pid, &status, WNOHANG)) == 0) {
+                if (c.rotate) {
+                    ASSERT_EQ(ftruncate(other, 0), 0);
+                    ASSERT_EQ(pwrite(other, fresh.data(), fresh.size(), 0), ssize_t(fresh.size()));
+                } else {
+                    uint8 header[16];
+                    if (pread(other, header, sizeof header, 0) != ssize_t(sizeof header)) continue;
+                    const int32 count = Be32At(Bytes(header, header + 16), 8);
+                    ASSERT_EQ(ftruncate(other, off_t(start + size * size_t(uint32(count)))), 0);
+                }
+            }
+            close(other);
+            ASSERT_EQ(ended, child.pid);
+            ASSERT_TRUE(WIFEXITED(status)) << "the appender died of signal " << WTERMSIG(status);
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the appender died (the end of its output tells of what); "
+                                                  "2: an append answered another error";
+
+            // A datalog whose header the cuts left sound: each record in the
+            // file is one of the appender's, or zeros.
+            PathGuard p(fName);
+            if (FPOpen(p, openReadOnly, denyNeither, records.td().h, 0, &fRef) != mgNoErr) continue;
+            int32 count = 0;
+            ASSERT_EQ(DatalogCount((*Rec())->file, &count), mgNoErr);
+            const int32 inFile = int32(std::min<size_t>(size_t(count), (FileBytes(fName).size() - start) / size));
+            for (int32 i = 0; i < inFile; i++) {
+                int32 w = 0, k = 0;
+                const MarkedRecords::Kind kind = records.Read(Rec(), i, &w, &k);
+                ASSERT_NE(kind, MarkedRecords::kOther) << "record " << i;
+                if (kind == MarkedRecords::kWhole) ASSERT_TRUE(w == 1 && k >= 0 && k < c.appends) << "record " << i;
+            }
+            ASSERT_EQ(FPClose(fRef), mgNoErr);
+            fRef = 0;
+        }
+    }
+}
+
+// The end of a datalog is its record count; the end of the same refnum
+// looked at as a byte stream is the file's size, behind its last record.
 TEST_F(NewDatalog, AByteStreamLookAtADatalogSeesItAsStored) {
     TDBlock td = TDBlock::Datalog("{i32, dbl}");
     Create(td);
@@ -668,10 +817,8 @@ TEST_F(NewDatalog, AByteStreamLookAtADatalogSeesItAsStored) {
     int32 eof = -1;
     ASSERT_EQ(FPEOF(fRef, td.h, 0, 1, 0, &eof), mgNoErr);
     EXPECT_EQ(eof, 6);
-    EXPECT_NE((*Rec())->appender.window, nullptr);
     ASSERT_EQ(FPEOF(fRef, nullptr, 0, 1, 0, &eof), mgNoErr);
     EXPECT_EQ(eof, 16 + TDSize(td.recordTD()) + 72);
-    EXPECT_EQ((*Rec())->appender.window, nullptr);
 }
 
 TEST_F(NewDatalog, SeekClampsAndTheEndGoesToTheEndOfTheFile) {
