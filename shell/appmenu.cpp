@@ -112,10 +112,15 @@ bool gQuitUnderWay = false;
 // could keep the program running.
 enum class QuitAsker { kCommand, kSignal };
 
+// Set when a termination signal's quit left a proxy loop first: the quit
+// that follows in the loop around it is the signal's too.
+bool gQuitBySignal = false;
+
 // The quit sequence of File > Quit and Exit, and of a termination signal.
 void Quit(QuitAsker asker) {
     if (gQuitUnderWay) return;
-    const bool bySignal = asker == QuitAsker::kSignal;
+    const bool bySignal = asker == QuitAsker::kSignal || gQuitBySignal;
+    gQuitBySignal = false;
     if (!bySignal && FireQuitNotifications()) {
         gQuitByProgram.store(0, std::memory_order_relaxed);
         return;
@@ -142,9 +147,11 @@ void Quit(QuitAsker asker) {
         if (running) AbortRunningVIs();
         if (gProxyRootLoop) {
             // The proxy loop is left first; the quit then reaches the loop
-            // around it. The quit counts as a program's until then.
+            // around it. The quit counts as a program's, or a signal's,
+            // until then.
             PostRootEvent(weLeaveProxyLoop, kWPostRootLoop);
             PostRootEvent(weQuit, kWPostAnyLoop);
+            gQuitBySignal = bySignal;
             gQuitUnderWay = false;
             return;
         }

@@ -426,6 +426,27 @@ TEST_F(AppMenu, QuitInsideAProxyLoopLeavesItFirst) {
     EXPECT_EQ(QueuedCodes(), (std::vector<intptr_t>{weLeaveProxyLoop, weQuit}));
 }
 
+// A termination signal's quit inside a proxy loop leaves it first too, and
+// the quit that follows in the loop around it is still the signal's: the
+// quit notifications are passed over there as well.
+TEST_F(AppMenu, ASignalsQuitInsideAProxyLoopStaysTheSignals) {
+    Occurrence mine = AllocOccur();
+    int32 fired = 0;
+    OccurHdlr h = AllocOccurHdlr(mine, CountFiring, &fired);
+    ASSERT_EQ(OnOccurrence(h, 1), mgNoErr);
+    ASSERT_EQ(InstallQuitNotification(mine, 1, nullptr), mgNoErr);
+    gProxyRootLoop = 1;
+    AppQuitOnSignal(SIGTERM);
+    EXPECT_EQ(QueuedCodes(), (std::vector<intptr_t>{weLeaveProxyLoop, weQuit}));
+    gProxyRootLoop = 0;
+    QBMenuCommand(10, 0, 24);  // the quit event, served by the loop around
+    ChkOccurrences();
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(gWQuitFlag, 1);
+    DeallocOccurHdlr(h);
+    DeallocOccur(mine);
+}
+
 // QBShutDown queues one quit however often it is called, marks the quit as
 // a program's and ends the user-interface slice.
 TEST_F(AppMenu, ShutDownPostsOneQuit) {
