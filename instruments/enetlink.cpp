@@ -304,13 +304,12 @@ int32 SilenceLimit(const GPIBConfEntry &e) {
     return int32(std::min<int64>(ms, INT32_MAX));
 }
 
-// Waits until the entry's socket is ready for events, its controller has
-// been silent past the entry's limit, or the clump of the calling thread is
-// being aborted. The limit counts from the start of this wait.
+// Waits until the socket is ready for events, its controller has been
+// silent for limit milliseconds (-1: no limit), or the clump of the calling
+// thread is being aborted. The limit counts from the start of this wait.
 // Returns: 0 when ready (or in error, which the call that follows meets);
 // kWaitSilent; kWaitAborted; the system's error number of a failed poll.
-int32 AwaitSocket(const GPIBConfEntry &e, short events) {
-    const int32 limit = SilenceLimit(e);
+int32 AwaitFd(int fd, int32 limit, short events) {
     const auto start = std::chrono::steady_clock::now();
     WaitPipe &pipe = gThreadWaitPipe;
     WaitingThread listed(pipe.writeEnd);
@@ -325,7 +324,7 @@ int32 AwaitSocket(const GPIBConfEntry &e, short events) {
             if (spent >= limit) return kWaitSilent;
             timeout = int(limit - spent);
         }
-        pollfd fds[2] = {{e.socket, events, 0}, {pipe.readEnd, POLLIN, 0}};
+        pollfd fds[2] = {{fd, events, 0}, {pipe.readEnd, POLLIN, 0}};
         const int ready = gNetSys.poll(fds, pipe.readEnd >= 0 ? 2 : 1, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -335,6 +334,9 @@ int32 AwaitSocket(const GPIBConfEntry &e, short events) {
         if (pipe.readEnd >= 0 && fds[1].revents) DrainPipe(pipe.readEnd);
     }
 }
+
+// AwaitFd on the entry's socket with the entry's silence limit.
+int32 AwaitSocket(const GPIBConfEntry &e, short events) { return AwaitFd(e.socket, SilenceLimit(e), events); }
 
 // ---- The stream ----
 
@@ -670,7 +672,11 @@ int32 EnetConnect(int32 index) {
     GPIBConfEntry *e = EntryAt(index);
     if (!e || !e->resolved) return -1;
     MakeWakePipe();
-    const int s = gNetSys.socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Connected without blocking: a controller whose host drops the
+    // connection's first packets (its queue of connections full, or no host
+    // there) is waited for as long as for a silent one, and an abort ends
+    // the wait.
+    const int s = gNetSys.socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) return -1;
     if (!RaiseReceiveBuffer(s)) {
         fputs("setsockopt: receive buffer increase failed\n", stdout);
@@ -684,11 +690,33 @@ int32 EnetConnect(int32 index) {
     to.sin_family = AF_INET;
     to.sin_port = htons(kEnetPort);
     to.sin_addr.s_addr = e->address;
-    int r;
-    do r = gNetSys.connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) {
-        const int err = errno;
+    int err = 0;
+    if (gNetSys.connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+        err = errno;
+        // Interrupted, the connection still goes on as one in progress does.
+        if (err == EINPROGRESS || err == EINTR) {
+            const int32 waited = AwaitFd(s, SilenceLimit(*e), POLLOUT);
+            if (waited == kWaitSilent) {
+                DBPrintf("GPIB Ethernet: the controller of entry %d took no connection within %d ms", int(index),
+                         int(SilenceLimit(*e)));
+                err = ETIMEDOUT;
+            } else if (waited == kWaitAborted) {
+                err = ECANCELED;
+            } else if (waited != 0) {
+                err = waited;
+            } else {
+                socklen_t len = sizeof err;
+                if (gNetSys.getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno ? errno : EIO;
+            }
+        }
+    }
+    // The connection's calls wait through the link's own waits, which need
+    // no blocking; the socket blocks as before for the rest.
+    if (!err) {
+        const int flags = gNetSys.fcntl(s, F_GETFL);
+        if (flags < 0 || gNetSys.fcntl(s, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno ? errno : EIO;
+    }
+    if (err) {
         gNetSys.close(s);
         errno = err;
         return -1;

@@ -59,8 +59,12 @@ void EnetLinkReset(void);
 // Opens a TCP connection to port kEnetPort of the entry's controller, its
 // receive buffer at least 0x6000 bytes (the send buffer is the system's,
 // which grows with the traffic), urgent data raising SIGURG in this process.
+// The wait for the connection is bounded and ended as EnetReadStream's
+// waits are.
 // Returns: the socket; -1 when the entry's host did not resolve or the
-// connection fails.
+// connection fails, errno saying why (ETIMEDOUT for a controller that took
+// no connection within the entry's silence limit, ECANCELED for an abort of
+// the calling clump).
 int32 EnetConnect(int32 index);
 
 // The entry of an Ethernet descriptor (the index, with kEnetUdBase or not)

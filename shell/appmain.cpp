@@ -292,6 +292,10 @@ int32 LaunchDone() {
         OpenVILibTopLevel(nullptr, kOpenMode);
     else
         OpenInstrument(nullptr, nullptr, kOpenMode);
+    // A quit served while the file dialog asked for a VI (a termination
+    // signal, the window manager closing the hidden top-level window) is
+    // the program's end as asked, with its status 0, not the launch's.
+    if (gWQuitFlag.load(std::memory_order_relaxed)) return 0;
     if (!gTestSet) {
         gQuitStatus = gLaunchOpened ? mgNoErr : gLaunchFailure;
         WPostQuit();
@@ -350,7 +354,7 @@ extern "C" MgErr WMain(void) {
     AutoLaunchVIs();
     // A quit of an earlier run in this process is forgotten.
     gWQuitFlag.store(0, std::memory_order_relaxed);
-    WMainLoopHooks before = WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant});
+    WMainLoopHooks before = WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant, AppQuitOnSignal});
     WMainLoop(1);
     WRestoreMainLoopHooks(before);
     CallCleanupProcs(nullptr);

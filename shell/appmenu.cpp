@@ -101,30 +101,58 @@ void PostRootEvent(int32 what, int32 levelKind) {
     WPostEvent(&event, 1, levelKind);
 }
 
-// The quit sequence of File > Quit and Exit.
-void Quit() {
-    if (FireQuitNotifications()) {
+// Set while a quit that went ahead aborts and closes the VIs: the waits
+// for the aborts serve events, and a quit asked for meanwhile (a second
+// termination signal, the Quit command) has nothing more to do.
+bool gQuitUnderWay = false;
+
+// Who asks for the quit: the user or a program through File > Quit and the
+// quit event, or a termination signal, which is the user's answer already:
+// it is neither confirmed nor handed to the quit notifications, whose VIs
+// could keep the program running.
+enum class QuitAsker { kCommand, kSignal };
+
+// Set when a termination signal's quit left a proxy loop first: the quit
+// that follows in the loop around it is the signal's too.
+bool gQuitBySignal = false;
+
+// The quit sequence of File > Quit and Exit, and of a termination signal.
+void Quit(QuitAsker asker) {
+    if (gQuitUnderWay) return;
+    const bool bySignal = asker == QuitAsker::kSignal || gQuitBySignal;
+    gQuitBySignal = false;
+    if (!bySignal && FireQuitNotifications()) {
         gQuitByProgram.store(0, std::memory_order_relaxed);
         return;
     }
     const bool running = UserVIRuns();
     bool goAhead = true;
-    if (running && !IsBoundApp() && !gQuitByProgram.load(std::memory_order_relaxed)) {
+    if (running && !bySignal && !IsBoundApp() && !gQuitByProgram.load(std::memory_order_relaxed)) {
         uint8 message[256], quit[256];
         AppIndString(kQuitStringsID, 1, "Quitting will abort all running VIs.", message);
         AppIndString(kQuitStringsID, 2, "Quit", quit);
         goAhead = TwoButtonAlert(kAlertPStr, message, quit, nullptr, 1, kAlertCentre, kAlertCentre);
+        // A termination signal served while the alert waited has quit
+        // already, whatever the alert answers now.
+        if (gWQuitFlag.load(std::memory_order_relaxed)) {
+            gQuitByProgram.store(0, std::memory_order_relaxed);
+            return;
+        }
     }
     if (goAhead) {
+        gQuitUnderWay = true;
         gAppMenuServices.tcpServerShutDown();
         const WindHandle help = gAppMenuServices.helpWindow();
         HideFloatingWindows(help);
         if (running) AbortRunningVIs();
         if (gProxyRootLoop) {
             // The proxy loop is left first; the quit then reaches the loop
-            // around it. The quit counts as a program's until then.
+            // around it. The quit counts as a program's, or a signal's,
+            // until then.
             PostRootEvent(weLeaveProxyLoop, kWPostRootLoop);
             PostRootEvent(weQuit, kWPostAnyLoop);
+            gQuitBySignal = bySignal;
+            gQuitUnderWay = false;
             return;
         }
         goAhead = CleanUpTestSet(1) == 0;
@@ -133,6 +161,7 @@ void Quit() {
             WQuit();
         }
     }
+    gQuitUnderWay = false;
     if (!goAhead) {
         if (gQuitOccurrence) Occur(gQuitOccurrence);
         gAppMenuServices.checkEmptyTestSet();
@@ -165,7 +194,7 @@ void FileCommand(int32 menu, int32 item, int32 command) {
             break;
         case kFileCmdQuit:
         case kFileCmdExit:
-            Quit();
+            Quit(QuitAsker::kCommand);
             break;
         default:
             gAppMenuServices.openFromMenuItem(nullptr, menu, item, 0);
@@ -288,6 +317,8 @@ MgErr InstallQuitNotification(Occurrence occ, int32 install, Occurrence *quitOcc
 }
 
 MgErr InstallFDFilter(void) { return mgErrNotSupported; }
+
+void AppQuitOnSignal(int32) { Quit(QuitAsker::kSignal); }
 
 bool AppQuitAskedByProgram() { return gQuitByProgram.load(std::memory_order_relaxed) != 0; }
 

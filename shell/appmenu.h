@@ -125,6 +125,12 @@ MgErr InstallQuitNotification(Occurrence occ, int32 install, Occurrence *quitOcc
 MgErr InstallFDFilter(void);
 }
 
+// The quit a termination signal asks for (the main loop's quitOnSignal,
+// which the application body registers): the quit sequence without the
+// confirmation and without the quit notifications; running VIs are
+// aborted, every VI closed and the loops end. Does nothing while a quit
+// that went ahead is still aborting and closing the VIs.
+void AppQuitOnSignal(int32 sig);
 // Whether a quit asked for by QBShutDown is pending (tests).
 bool AppQuitAskedByProgram();
 // Forgets every quit notification and the quit occurrence, disposing of

@@ -277,13 +277,12 @@ void RequestAppQuit() {
     }
 }
 
-// A termination signal asks for the quit as closing the hidden top-level
-// window does.
+// A termination signal asks for the quit through the hook that serves it.
 void ServeQuitSignal() {
     if (gQuitSignal.load(std::memory_order_relaxed) == 0) return;
     const int32 sig = gQuitSignal.exchange(0, std::memory_order_relaxed);
     DBPrintf("quitting on signal %ld", sig);
-    RequestAppQuit();
+    gWMainLoopHooks.quitOnSignal(sig);
 }
 
 void HandleClientMessage(const XClientMessageEvent &c) {
@@ -635,6 +634,7 @@ namespace mainloop_defaults {
 
 int32 background(int32) { return 0; }
 int32 backgroundImportant() { return 0; }
+void quitOnSignal(int32) { RequestAppQuit(); }
 
 }  // namespace mainloop_defaults
 

@@ -22,7 +22,12 @@
     /* queued, 2 urgent. */                                                    \
     X(int32, background, (int32 flag))                                         \
     /* The same urgency without running anything. */                           \
-    X(int32, backgroundImportant, (void))
+    X(int32, backgroundImportant, (void))                                      \
+    /* The quit a termination signal asks for (sig: the signal), served at */  \
+    /* a loop's pass, nested loops' too. Default: the application window */    \
+    /* gets a close request, as when the window manager closes the hidden */   \
+    /* top-level window (without a procedure on it, the loops end). */         \
+    X(void, quitOnSignal, (int32 sig))
 
 QB_HOOK_STRUCT(WMainLoopHooks, QB_WMAINLOOP_HOOKS);
 
@@ -81,9 +86,10 @@ void WWakeMainLoop(void);
 
 // Makes SIGTERM, SIGINT and SIGHUP ask for the quit: the signal handler
 // notes the signal and wakes the loop, whose next pass (also the first pass
-// of a loop started later) sends the application window a close request as
-// the window manager's closing the hidden top-level window does (or, with
-// no procedure on that window, quits the loops). A signal whose action is
+// of a loop started later) serves it through gWMainLoopHooks.quitOnSignal
+// (by default a close request to the application window, as the window
+// manager's closing the hidden top-level window sends, or, with no
+// procedure on that window, the end of the loops). A signal whose action is
 // to be ignored when this is called (nohup, a job in the background) stays
 // ignored.
 // An occurrence queued from a signal handler (InterruptSafeOccur) wakes the

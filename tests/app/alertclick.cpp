@@ -4,8 +4,11 @@
 // program.
 //   alertclick DISPLAY BUTTONS CLICK [TIMEOUT_MS]
 //   alertclick DISPLAY cancel-file-dialog [TIMEOUT_MS]
+//   alertclick DISPLAY wait-file-dialog [TIMEOUT_MS]
 // The second form waits for the program's file dialog and cancels it with
-// Escape sent to its window (status 0 once it is gone, 1 when none showed in time). The first
+// Escape sent to its window (status 0 once it is gone, 1 when none showed in
+// time); the third only waits for it to show (status 0 once it is on the
+// screen, 1 when it did not show in time). The first
 // prints on standard output what it clicked: "alert WIDTHxHEIGHT at X,Y of
 // SCREENWIDTHxSCREENHEIGHT, N buttons, centred" (or "not centred"). Status 0 once clicked; 1 when no such alert
 // showed in time (default 30 s); 2 for a bad command line.
@@ -16,7 +19,8 @@
 #include "tests/shell/alertclick.h"
 
 int main(int argc, char **argv) {
-    if (argc >= 3 && strcmp(argv[2], "cancel-file-dialog") == 0) {
+    if (argc >= 3 && (strcmp(argv[2], "cancel-file-dialog") == 0 || strcmp(argv[2], "wait-file-dialog") == 0)) {
+        const bool cancel = strcmp(argv[2], "cancel-file-dialog") == 0;
         const int timeout = argc > 3 ? atoi(argv[3]) : 30000;
         Display *display = XOpenDisplay(argv[1]);
         if (!display) {
@@ -24,13 +28,17 @@ int main(int argc, char **argv) {
             return 1;
         }
         alertclick::IgnoreErrors(display);
-        const bool cancelled = alertclick::CancelFileDialog(display, timeout);
-        if (!cancelled) fprintf(stderr, "alertclick: no file dialog cancelled on %s\n", argv[1]);
+        const bool done = cancel ? alertclick::CancelFileDialog(display, timeout)
+                                 : alertclick::WaitFileDialog(display, timeout);
+        if (!done) fprintf(stderr, "alertclick: no file dialog %s on %s\n", cancel ? "cancelled" : "shown", argv[1]);
         XCloseDisplay(display);
-        return cancelled ? 0 : 1;
+        return done ? 0 : 1;
     }
     if (argc < 4) {
-        fprintf(stderr, "usage: alertclick DISPLAY BUTTONS CLICK [TIMEOUT_MS]\n       alertclick DISPLAY cancel-file-dialog [TIMEOUT_MS]\n");
+        fprintf(stderr,
+                "usage: alertclick DISPLAY BUTTONS CLICK [TIMEOUT_MS]\n"
+                "       alertclick DISPLAY cancel-file-dialog [TIMEOUT_MS]\n"
+                "       alertclick DISPLAY wait-file-dialog [TIMEOUT_MS]\n");
         return 2;
     }
     const int buttons = atoi(argv[2]), click = atoi(argv[3]);

@@ -8,7 +8,9 @@
 # says for each which it was and why, and quits with the status of the first
 # failure; so does a built application none of whose top-level VIs opens.
 # A preference file named after -pref that cannot be used is named with the
-# reason, and the program goes on with the defaults.
+# reason, and the program goes on with the defaults. The command line is
+# checked first: the usage asked for, or refused options, end the program
+# before it looks for a display.
 # The program itself is no built application: when its launch ends with no
 # VI window open it asks for a VI with its file dialog, which the tests
 # cancel from the screen (ALERTCLICK).
@@ -158,7 +160,6 @@ expect_launch "16-bit screen" 0 "" 0 "$base.1" "$program" -pref "$prefs" -displa
 expect_launch "8-bit screen" 0 "" 0 "$base.2" "$program" -pref "$prefs" -display "$base.2"
 expect "15-bit screen" 1 "$depth" "$program" -pref "" -display "$base.3"
 expect "DISPLAY names the screen" 1 "$depth" env DISPLAY="$base.3" "$program" -pref ""
-expect_launch "-display last is ignored" 0 "" 0 "$base.0" env DISPLAY="$base.0" "$program" -pref "$prefs" -display
 expect_launch "the last -display counts" 0 "" 0 "$base.2" "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
@@ -200,6 +201,59 @@ InitDBG: done
 AppInitialized: done
 AppUninitialized: done
 XCloseDisplay: done"
+
+# The command line is read before the display is opened, the same with a
+# display and without one: -h and --help print the usage on standard output
+# and end with 0; an option the program does not know, or -display or -pref
+# without its value, is named on standard error with the usage, and the
+# status is 2. Nothing else is printed, and nothing is opened. Each case:
+# the status, the line before the usage on standard error (none for the
+# usage asked for, which goes to standard output) and the arguments.
+usage="usage: quarbit [-display NAME] [-pref FILE] [DOCUMENT...]"
+usage_cases=(
+  # name | status | the line before the usage | arguments
+  "-h|0||-h"
+  "--help|0||--help"
+  "--help after a document|0||$window_vi --help"
+  "an unknown option|2|quarbit: unknown option -x|-x"
+  "an unknown option after a document|2|quarbit: unknown option --version|$window_vi --version"
+  "-pref without its file|2|quarbit: -pref needs a value|-pref"
+  "-display without its name|2|quarbit: -display needs a value|-pref $prefs -display"
+)
+for c in "${usage_cases[@]}"; do
+  IFS='|' read -r name status reason arguments <<<"$c"
+  read -r -a args <<<"$arguments"
+  if [[ -z $reason ]]; then
+    want_out=$usage want_err=
+  else
+    want_out= want_err="$reason"$'\n'"$usage"
+  fi
+  for display in "$base.0" ""; do
+    label="$name, $([[ -n $display ]] && echo "with a display" || echo "without a display")"
+    # A program that took the option for a document would wait in its file
+    # dialog: the bound ends it.
+    if [[ -n $display ]]; then
+      DISPLAY=$display timeout 60 "$program" "${args[@]}" >"$dir/out" 2>"$dir/err"
+    else
+      env -u DISPLAY timeout 60 "$program" "${args[@]}" >"$dir/out" 2>"$dir/err"
+    fi
+    got=$?
+    if ((got != status)); then
+      echo "FAILED $label: status $got, expected $status" >&2
+    elif [[ $(cat "$dir/out") != "$want_out" ]]; then
+      echo "FAILED $label: standard output is not ${want_out:-empty}" >&2
+    elif [[ $(cat "$dir/err") != "$want_err" ]]; then
+      echo "FAILED $label: standard error is not ${want_err:-empty}" >&2
+    else
+      echo "ok $label"
+      passed=$((passed + 1))
+      continue
+    fi
+    sed 's/^/  stdout: /' "$dir/out" | head -20 >&2
+    sed 's/^/  stderr: /' "$dir/err" | head -20 >&2
+    failed=$((failed + 1))
+  done
+done
 
 # A preference file named that cannot be used: the line names it and why,
 # and the program starts with the defaults as it does with a good file.
@@ -267,6 +321,9 @@ Could not open '/tmp/other.vi': $notfound" 0 "$base.0" \
   env -C "$docs" "$program" -pref "$prefs" -display "$base.0" "" doc.vi /tmp/other.vi
 expect_launch "a folder and a file that is no VI" 6 "Could not open '/tmp': $io
 Could not open '$0': $norsrc" 0 "$base.0" "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
+# A document whose name begins with "-" is named as a path, not as an option.
+expect_launch "a document named -missing.vi" 7 "Could not open '$docs/-missing.vi': $notfound" 0 "$base.0" \
+  env -C "$docs" "$program" -pref "$prefs" -display "$base.0" ./-missing.vi
 expect_quit "one document opens, another does not" "$base.0" "$(basename "$window_vi")" "Could not open '$docs/missing.vi': $notfound" \
   "$program" -pref "$prefs" -display "$base.0" "$docs/missing.vi" "$window_vi"
 

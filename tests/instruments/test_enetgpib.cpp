@@ -1109,6 +1109,26 @@ TEST_F(EnetGpib, AControllerSilentOnAReadEndsTheReadWithTheTimeOut) {
     }
 }
 
+// A controller that never takes the connection (its queue of connections
+// is full, so the connection stays in its handshake) is waited for as long
+// as a silent one: the board's open then fails as a refused one does (ibfind
+// falls back to the local board), and a debug line names the entry.
+TEST_F(EnetGpib, AControllerThatNeverAcceptsIsWaitedForAsASilentOne) {
+    std::vector<Record> records = {BoardRecord("gpib0", "ctl"), BoardRecord("gpib1", "")};
+    records[0].tmo = 10;  // T300ms: the link waits 2.3 s
+    WriteFile(path, ConfigBytes(kBoards, 0, records));
+    Start({"-n", "accept"});
+    Watchdog watchdog(*controller);
+    int32 ud = -1;
+    const std::string lines = DebugLinesOf([&] { ud = ibfind("gpib0"); });
+    EXPECT_FALSE(watchdog.Stop()) << "the open waited until the controller was ended";
+    EXPECT_EQ(ud, 0) << "the local board";
+    EXPECT_FALSE(ibsta & kGPIBStaErr);
+    EXPECT_NE(lines.find("the controller of entry 0 took no connection within 2300 ms"), std::string::npos)
+        << lines;
+    EXPECT_LT(Entry(0).socket, 0);
+}
+
 // ---- The run-time routines on an Ethernet board ----
 
 namespace {

@@ -174,6 +174,22 @@ inline void IgnoreErrors(Display *display) {
         });
 }
 
+// Waits up to timeoutMs for the program's file dialog to be on the screen
+// (mapped and viewable), and leaves it there.
+// Returns: whether it showed in time. The connection's errors must be
+// ignored (IgnoreErrors).
+inline bool WaitFileDialog(Display *display, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        XWindowAttributes a{};
+        if (Window w = FindFileDialogWindow(display); w && XGetWindowAttributes(display, w, &a) &&
+                                                      a.map_state == IsViewable)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        poll(nullptr, 0, 20);
+    }
+}
+
 // Waits up to timeoutMs for the program's file dialog, cancels it with
 // Escape sent to its window, and waits (as long again) for it to leave the
 // screen.

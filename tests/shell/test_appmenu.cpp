@@ -3,11 +3,14 @@
 // run-time menu item linked to Quit quits; quit notifications take the quit
 // over; who is asked to confirm; a declined quit; quitting while a VI runs
 // aborts it, closes every VI and ends the main loops, also when a program
-// asks with QBShutDown; quitting inside a proxy loop leaves the loop first.
+// asks with QBShutDown, and without asking or notifying for a termination
+// signal, even one served while the Quit command asks or the quit aborts;
+// quitting inside a proxy loop leaves the loop first.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -47,6 +50,9 @@ struct Answers {
     WindHandle helpWindow = nullptr;
     bool confirm = true;
     int32 runTimeStyle = 0;
+    // A termination signal is served while the alert waits, as the alert's
+    // loop serves one.
+    bool signalWhileAsked = false;
 } gAnswers;
 
 // Calls may come from the engine's threads (the clean-up of an abort).
@@ -98,6 +104,7 @@ LoaderShellServices RecordingDialogs() {
         Call("Alert " + N(type) + " \"" + std::string(reinterpret_cast<const char *>(m + 1), m[0]) + "\" \"" +
              std::string(reinterpret_cast<const char *>(button1 + 1), button1[0]) + "\" " +
              (button2 ? "?" : "-") + " " + N(def) + " " + N(h) + " " + N(v));
+        if (gAnswers.signalWhileAsked) AppQuitOnSignal(SIGTERM);
         return gAnswers.confirm;
     };
     s.preferencesDialog = [](int32 page, FPath folder) {
@@ -419,6 +426,27 @@ TEST_F(AppMenu, QuitInsideAProxyLoopLeavesItFirst) {
     EXPECT_EQ(QueuedCodes(), (std::vector<intptr_t>{weLeaveProxyLoop, weQuit}));
 }
 
+// A termination signal's quit inside a proxy loop leaves it first too, and
+// the quit that follows in the loop around it is still the signal's: the
+// quit notifications are passed over there as well.
+TEST_F(AppMenu, ASignalsQuitInsideAProxyLoopStaysTheSignals) {
+    Occurrence mine = AllocOccur();
+    int32 fired = 0;
+    OccurHdlr h = AllocOccurHdlr(mine, CountFiring, &fired);
+    ASSERT_EQ(OnOccurrence(h, 1), mgNoErr);
+    ASSERT_EQ(InstallQuitNotification(mine, 1, nullptr), mgNoErr);
+    gProxyRootLoop = 1;
+    AppQuitOnSignal(SIGTERM);
+    EXPECT_EQ(QueuedCodes(), (std::vector<intptr_t>{weLeaveProxyLoop, weQuit}));
+    gProxyRootLoop = 0;
+    QBMenuCommand(10, 0, 24);  // the quit event, served by the loop around
+    ChkOccurrences();
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(gWQuitFlag, 1);
+    DeallocOccurHdlr(h);
+    DeallocOccur(mine);
+}
+
 // QBShutDown queues one quit however often it is called, marks the quit as
 // a program's and ends the user-interface slice.
 TEST_F(AppMenu, ShutDownPostsOneQuit) {
@@ -478,7 +506,14 @@ bool TakeEngineEvent(int32 code, WEvent *out) {
     return false;
 }
 intptr_t DialogLoad(int32, ConstPStr) { return 1; }
+// Set to serve a termination signal in the next pass of the reset wait, as
+// the main loop's pass there serves one.
+bool gSignalInResetWait = false;
 void DialogStep(intptr_t) {
+    if (gSignalInResetWait) {
+        gSignalInResetWait = false;
+        AppQuitOnSignal(SIGINT);
+    }
     WEvent e;
     if (TakeEngineEvent(-1, &e)) ServeEngineEvent(e);
 }
@@ -588,6 +623,49 @@ TEST_F(QuitWhileRunning, AVIThatKeepsItsRunIsLeftToTheClose) {
     QBMenuCommand(10, 0, 24);
     EXPECT_EQ(gCalls,
               (std::vector<std::string>{kConfirmation, "TCPServerShutDown", "AppServerShutDown", "Abort"}));
+    EXPECT_EQ(gTestSet, nullptr);
+    EXPECT_EQ(gWQuitFlag, 1);
+}
+
+// A termination signal is the user's answer already: nobody is asked, the
+// quit notifications (which could keep the program running) are passed
+// over, and the run is aborted before every VI is closed.
+TEST_F(QuitWhileRunning, ATerminationSignalQuitsWithoutAskingOrNotifying) {
+    Occurrence mine = AllocOccur();
+    int32 fired = 0;
+    OccurHdlr h = AllocOccurHdlr(mine, CountFiring, &fired);
+    ASSERT_EQ(OnOccurrence(h, 1), mgNoErr);
+    ASSERT_EQ(InstallQuitNotification(mine, 1, nullptr), mgNoErr);
+    AppQuitOnSignal(SIGTERM);
+    ChkOccurrences();
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"TCPServerShutDown", "Abort", "AppServerShutDown"}));
+    EXPECT_EQ(gTestSet, nullptr);
+    EXPECT_EQ(gWQuitFlag, 1);
+    DeallocOccurHdlr(h);
+    DeallocOccur(mine);
+}
+
+// A signal served while the Quit command's question waits quits at once;
+// the answer that comes after it (here Cancel) changes nothing.
+TEST_F(QuitWhileRunning, ASignalWhileTheQuitIsAskedQuits) {
+    gAnswers.confirm = false;
+    gAnswers.signalWhileAsked = true;
+    QBMenuCommand(10, 0, 24);
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{kConfirmation, "TCPServerShutDown", "Abort", "AppServerShutDown"}));
+    EXPECT_EQ(gTestSet, nullptr);
+    EXPECT_EQ(gWQuitFlag, 1);
+    EXPECT_TRUE(QueuedCodes().empty()) << "no quit posted for a cancelled quit";
+}
+
+// A second signal, served while the quit waits for the run to unwind, has
+// nothing more to do: the run is aborted and the VIs closed once.
+TEST_F(QuitWhileRunning, ASecondSignalDuringTheAbortAddsNothing) {
+    gSignalInResetWait = true;
+    AppQuitOnSignal(SIGTERM);
+    EXPECT_FALSE(gSignalInResetWait) << "the second signal came while the abort was waited for";
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"TCPServerShutDown", "Abort", "AppServerShutDown"}));
     EXPECT_EQ(gTestSet, nullptr);
     EXPECT_EQ(gWQuitFlag, 1);
 }

@@ -5,10 +5,12 @@
 // (instruments/simboard.h). Tests and the benchmark run one per scenario;
 // its options make it misbehave where a scenario needs it.
 //
-//   qbgpibenet [-p PORT] [-b BOARD] [-l LOG] [-u BYTE] [-R] [-f CODE:FAULT]...
+//   qbgpibenet [-a ADDRESS] [-p PORT] [-b BOARD] [-l LOG] [-u BYTE] [-R]
+//              [-n accept|read] [-f CODE:FAULT]...
 //
-// -p the port on 127.0.0.1 (5000, the protocol's, by default; 0 any free
-// one); -b the simulated board it is (0 or 1); -l appends each request and
+// -a the loopback address it listens on (127.0.0.1 by default; only
+// addresses of 127.0.0.0/8); -p the port there (5000, the protocol's, by
+// default; 0 any free one); -b the simulated board it is (0 or 1); -l appends each request and
 // the lists and data after it to LOG, one line each, before it answers;
 // -u sends BYTE as the urgent byte that follows a signal's registration
 // instead of the signal registered; -R also serves plain reads and writes
@@ -19,8 +21,11 @@
 // bytes more than were read in the next read's last reply, "type:N" sends
 // the next reply in a packet of type N, "trail:N" puts N bytes more behind
 // the next reply in its packet, "silent" answers neither the request nor
-// anything after it on its connection. It prints "port N" (and "raw N")
-// once it listens and serves until its standard input ends.
+// anything after it on its connection. -n makes a controller that is never
+// heard from at all: "accept" never accepts a connection, its queue of
+// connections full, so that a connection waits in its handshake; "read"
+// accepts connections and never reads from them. It prints "port N" (and
+// "raw N") once it listens and serves until its standard input ends.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <getopt.h>
@@ -612,7 +617,10 @@ void ServeRaw(int fd) {
     gNetSys.close(fd);
 }
 
-int Listen(uint16 port, uint16 *bound) {
+// The address it listens on (network order).
+in_addr_t gAddress = htonl(INADDR_LOOPBACK);
+
+int Listen(uint16 port, int backlog, uint16 *bound) {
     const int fd = gNetSys.socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const int one = 1;
@@ -620,15 +628,42 @@ int Listen(uint16 port, uint16 *bound) {
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_addr.s_addr = gAddress;
     socklen_t len = sizeof at;
-    if (gNetSys.bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || gNetSys.listen(fd, 64) != 0 ||
+    if (gNetSys.bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || gNetSys.listen(fd, backlog) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr *>(&at), &len) != 0) {
         gNetSys.close(fd);
         return -1;
     }
     *bound = ntohs(at.sin_port);
     return fd;
+}
+
+// Fills the queue of a listener made with a backlog of 0 with a connection
+// of its own, which is never accepted: the system then leaves every later
+// connection in its handshake. Returns false when the connection fails.
+bool FillQueue(uint16 port) {
+    const int fd = gNetSys.socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = gAddress;
+    return gNetSys.connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+}
+
+// Accepts connections and keeps them open without reading a byte.
+[[noreturn]] void AcceptAndIgnore(int listener) {
+    std::vector<int> kept;
+    for (;;) {
+        const int fd = gNetSys.accept(listener, nullptr, nullptr);
+        if (fd >= 0) {
+            kept.push_back(fd);
+        } else if (errno != EINTR && errno != ECONNABORTED) {
+            perror("qbgpibenet: accept");
+            _exit(1);
+        }
+    }
 }
 
 void Accept(int listener, bool raw) {
@@ -666,17 +701,38 @@ bool ParseFault(const char *text) {
 }
 
 [[noreturn]] void Usage() {
-    fprintf(stderr, "usage: qbgpibenet [-p PORT] [-b BOARD] [-l LOG] [-u BYTE] [-R] [-f CODE:FAULT[:N]]...\n");
+    fprintf(stderr,
+            "usage: qbgpibenet [-a ADDRESS] [-p PORT] [-b BOARD] [-l LOG] [-u BYTE] [-R] [-n accept|read] "
+            "[-f CODE:FAULT[:N]]...\n");
     exit(2);
 }
+
+// What a controller that is never heard from does not do (-n).
+enum class Never { kNothing, kAccept, kRead };
 
 }  // namespace
 
 int main(int argc, char **argv) {
     int port = kEnetPort;
     bool raw = false;
-    for (int opt; (opt = getopt(argc, argv, "p:b:l:u:Rf:")) != -1;) {
+    Never never = Never::kNothing;
+    for (int opt; (opt = getopt(argc, argv, "a:p:b:l:u:Rn:f:")) != -1;) {
         switch (opt) {
+        case 'a': {
+            // Loopback only: the tests' controllers are on this machine.
+            in_addr address{};
+            if (inet_pton(AF_INET, optarg, &address) != 1 || (ntohl(address.s_addr) >> 24) != 127) Usage();
+            gAddress = address.s_addr;
+            break;
+        }
+        case 'n':
+            if (strcmp(optarg, "accept") == 0)
+                never = Never::kAccept;
+            else if (strcmp(optarg, "read") == 0)
+                never = Never::kRead;
+            else
+                Usage();
+            break;
         case 'p': port = atoi(optarg); break;
         case 'b': gBoard = atoi(optarg); break;
         case 'l':
@@ -694,17 +750,23 @@ int main(int argc, char **argv) {
         default: Usage();
         }
     }
-    if (optind != argc || port < 0 || port > 0xFFFF || (gBoard != 0 && gBoard != 1)) Usage();
+    if (optind != argc || port < 0 || port > 0xFFFF || (gBoard != 0 && gBoard != 1) ||
+        (never != Never::kNothing && raw))
+        Usage();
     gDriver = kSimBoardDoor.open(kSbDriverPath, O_RDWR);
     if (gDriver < 0) {
         perror("qbgpibenet: the simulated driver");
         return 1;
     }
     uint16 bound = 0, rawBound = 0;
-    const int listener = Listen(uint16(port), &bound);
-    const int rawListener = raw ? Listen(0, &rawBound) : -1;
+    const int listener = Listen(uint16(port), never == Never::kAccept ? 0 : 64, &bound);
+    const int rawListener = raw ? Listen(0, 64, &rawBound) : -1;
     if (listener < 0 || (raw && rawListener < 0)) {
         perror("qbgpibenet: listen");
+        return 1;
+    }
+    if (never == Never::kAccept && !FillQueue(bound)) {
+        perror("qbgpibenet: filling the queue of connections");
         return 1;
     }
     printf("port %u\n", unsigned(bound));
@@ -717,6 +779,10 @@ int main(int argc, char **argv) {
         }
         _exit(0);
     }).detach();
+    if (never == Never::kAccept) {
+        for (;;) pause();
+    }
+    if (never == Never::kRead) AcceptAndIgnore(listener);
     if (raw) std::thread(Accept, rawListener, true).detach();
     Accept(listener, false);
 }
