@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,10 +156,18 @@ struct AppFolder {
 
 // Whether the user of FileDialogCanceller cancels the file dialogs it sees; a
 // test that answers the file dialog itself turns it off (and back on, with
-// CancellingFileDialogs) once the launch's dialog is gone.
+// CancellingFileDialogs) once the launch's dialog is gone. The user holds
+// gCancelTurn while it looks for a dialog and cancels it, so turning it off
+// waits for a look already begun: a dialog the test shows next is left to
+// the test, however late the user's thread is served.
 inline std::atomic<bool> gCancelFileDialogs{true};
+inline std::mutex gCancelTurn;
 struct CancellingFileDialogs {
-    explicit CancellingFileDialogs(bool on) : was(gCancelFileDialogs.exchange(on)) {}
+    explicit CancellingFileDialogs(bool on) : was(gCancelFileDialogs.exchange(on)) {
+        if (!on) {
+            std::lock_guard<std::mutex> lookEnded(gCancelTurn);
+        }
+    }
     ~CancellingFileDialogs() { gCancelFileDialogs.store(was); }
     CancellingFileDialogs(const CancellingFileDialogs &) = delete;
     CancellingFileDialogs &operator=(const CancellingFileDialogs &) = delete;
@@ -176,11 +185,14 @@ public:
             if (!d) return;
             alertclick::IgnoreErrors(d);
             while (!stop_.load()) {
-                if (!gCancelFileDialogs.load()) {
-                    poll(nullptr, 0, 20);
-                    continue;
+                {
+                    std::lock_guard<std::mutex> turn(gCancelTurn);
+                    if (gCancelFileDialogs.load()) {
+                        if (alertclick::CancelFileDialog(d, 100)) cancelled_++;
+                        continue;
+                    }
                 }
-                if (alertclick::CancelFileDialog(d, 100)) cancelled_++;
+                poll(nullptr, 0, 20);
             }
             XCloseDisplay(d);
         });
