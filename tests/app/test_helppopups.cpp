@@ -41,6 +41,7 @@
 #include "tests/shell/apptest.h"
 #include "tests/shell/fakeviewer.h"
 #include "tests/shell/programscreen.h"
+#include "tests/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -93,7 +94,7 @@ private:
         XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
         XTestFakeButtonEvent(d, 3, True, CurrentTime);
         XSync(d, False);
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        const auto deadline = Clock::now() + kHangTime;
         Window menu = 0;
         XWindowAttributes a{};
         while (Clock::now() < deadline && lines_.size() < minLines) {

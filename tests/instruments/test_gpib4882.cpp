@@ -39,6 +39,7 @@
 #include "tests/platform/scopedhooks.h"
 #include "tests/types/datatest.h"
 #include "tests/vilib/vilibtest.h"
+#include "tests/waitlimit.h"
 #include "address_offsets.h"
 
 namespace {
@@ -723,7 +724,7 @@ TEST_F(Gpib4882, SRQWaitPhases) {
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 template <typename T>
 T Field(UHandle dsh, int32 offset) {

@@ -46,6 +46,7 @@
 #include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 #include "tests/vilib/vilibtest.h"
+#include "tests/waitlimit.h"
 #include "session_offsets.h"
 
 namespace {
@@ -838,7 +839,7 @@ TEST_F(Visa, CountsBeyondTheBufferAreTheLibrarysError) {
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 // VisaSession.vi opened from a scratch folder, its runs' user events posted
 // to RunEvents.

@@ -47,6 +47,7 @@
 #include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 #include "tests/vilib/vilibtest.h"
+#include "tests/waitlimit.h"
 #include "types/datamgr.h"
 #include "family_offsets.h"
 
@@ -1046,7 +1047,7 @@ TEST_F(Ivi, FPIsARefnumKnowsAnIVISession) {
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 }  // namespace
 

@@ -65,6 +65,7 @@
 #include "tests/shell/scriptedfiledialog.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/fontfake.h"
+#include "tests/waitlimit.h"
 
 namespace {
 
@@ -375,7 +376,7 @@ TEST_F(Datalog, ProgrammaticRetrievalFromAnEngineThreadRunsOnTheUserInterfaceThr
     RunEvents::Event e{};
     {
         std::unique_lock<std::mutex> guard(RunEvents::lock);
-        ASSERT_TRUE(RunEvents::posted.wait_for(guard, std::chrono::seconds(20), [] { return !RunEvents::queue.empty(); }));
+        ASSERT_TRUE(RunEvents::posted.wait_for(guard, kHangTime, [] { return !RunEvents::queue.empty(); }));
         e = RunEvents::queue.front();
         RunEvents::queue.pop_front();
     }

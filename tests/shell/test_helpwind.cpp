@@ -31,6 +31,7 @@
 #include "windows/wtimers.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/shell/dialogtest.h"
+#include "tests/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_TYPES_AND_LINKER_TESTS();
@@ -339,7 +340,7 @@ TEST_F(HelpWindowTest, RunTimeRoutinesFromAnEngineThread) {
         EXPECT_EQ(GetHelpWindowStatus(where, &visible), mgNoErr);
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kHangTime;
     while (!done && std::chrono::steady_clock::now() < deadline) {
         AppServeEvents(-1);
         std::this_thread::yield();

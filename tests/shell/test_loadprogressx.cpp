@@ -26,6 +26,7 @@
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
 #include "tests/shell/scriptedfiledialog.h"
+#include "tests/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -57,7 +58,7 @@ void ClickStop(void *) {
     Display *d = XOpenDisplay(DisplayString(gDisplay));
     if (!d) return;
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + kHangTime;
     XWindowAttributes a{};
     while (Clock::now() < deadline && XGetWindowAttributes(d, xw, &a) && a.map_state != IsViewable)
         std::this_thread::yield();
