@@ -37,11 +37,11 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/alertclick.h"
 #include "tests/shell/apptest.h"
 #include "tests/shell/fakeviewer.h"
 #include "tests/shell/programscreen.h"
-#include "tests/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 

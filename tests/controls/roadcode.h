@@ -18,7 +18,7 @@
 #include "exec/virecord.h"
 #include "tests/controls/roadflow.h"
 #include "tests/exec/exectest.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 class RoadCoded : public RoadOperated {
 protected:

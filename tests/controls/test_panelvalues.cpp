@@ -20,7 +20,7 @@
 #include "exec/virecord.h"
 #include "tests/controls/roadflow.h"
 #include "tests/exec/exectest.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 #include "types/lists.h"
 // The road VI's data-space offsets, written by qbvi.
 #include "road_offsets.h"

@@ -17,7 +17,7 @@
 #include "exec/runcontrol.h"
 #include "platform/occur.h"
 #include "tests/exec/exectest.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 

@@ -22,7 +22,7 @@
 #include "platform/qbdevice.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/qbtime.h"
 #include "tests/exec/exectest.h"
 #include "tests/platform/allocfail.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 

@@ -20,7 +20,7 @@
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "tests/exec/exectest.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_RECORD_ENGINE_CALLS();

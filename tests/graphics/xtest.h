@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/xerror.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 // What a test expects of a screen: its root depth, the class of its default
 // visual and that visual's colour masks (0 for the masks of a colormapped
@@ -73,7 +73,7 @@ protected:
     // default, takes every pending event of the test's connection into
     // events()), then waits up to the deadline for input on the connection.
     // Returns whether done() held before timeoutMs milliseconds passed (by
-    // default the bound of a wait for what must come, tests/waitlimit.h).
+    // default the bound of a wait for what must come, tests/platform/waitlimit.h).
     bool PumpUntil(const std::function<bool()> &done, const std::function<void()> &step = {},
                    int timeoutMs = kHangMs);
     // The events the default pump step took, oldest first.

@@ -15,7 +15,7 @@
 #include "exec/runcontrol.h"
 #include "platform/qberrors.h"
 #include "tests/loader/enginetest.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 inline constexpr auto kDeadline = kHangTime;
 

@@ -37,9 +37,9 @@
 #include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/types/datatest.h"
 #include "tests/vilib/vilibtest.h"
-#include "tests/waitlimit.h"
 #include "address_offsets.h"
 
 namespace {

@@ -44,10 +44,10 @@
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 #include "tests/vilib/vilibtest.h"
-#include "tests/waitlimit.h"
 #include "types/datamgr.h"
 #include "family_offsets.h"
 

@@ -32,8 +32,8 @@
 #include "platform/occur.h"
 #include "platform/qbrsrc.h"
 #include "tests/loader/loadshelltest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/vilib/vilibtest.h"
-#include "tests/waitlimit.h"
 
 // Starts the engine in SetUp as "quarbit -pref ''" and shuts it down in
 // TearDown.

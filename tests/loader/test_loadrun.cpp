@@ -25,8 +25,8 @@
 #include "tests/loader/loadshelltest.h"
 #include "tests/loader/loadtest.h"
 #include "tests/loader/enginetest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/vilib/vilibtest.h"
-#include "tests/waitlimit.h"
 
 namespace {
 

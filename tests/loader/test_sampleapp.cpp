@@ -27,8 +27,8 @@
 #include "tests/exec/exectest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/loader/loadtest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/vilib/vilibtest.h"
-#include "tests/waitlimit.h"
 
 #include "counter_offsets.h"
 

@@ -24,7 +24,7 @@
 
 #include "platform/occur.h"
 #include "platform/qbnet_sys.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 // How long a plain socket waits for its peer.
 constexpr int kPlainWaitMs = kHangMs;

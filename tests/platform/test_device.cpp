@@ -30,7 +30,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
 #include "platform/qbthread_internal.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 

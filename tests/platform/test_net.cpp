@@ -39,7 +39,7 @@
 #include "platform/qbnet.h"
 #include "platform/qbnet_sys.h"
 #include "platform/qbtime.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
 #include "platform/qbtime.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 

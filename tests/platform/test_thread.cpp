@@ -28,7 +28,7 @@
 #include "platform/qbthread.h"
 #include "platform/qbtime.h"
 #include "platform/qbthread_internal.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 

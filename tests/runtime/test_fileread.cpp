@@ -36,7 +36,7 @@
 #include "types/datamgr.h"
 #include "types/dataview.h"
 #include "types/typeshooks.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(cookies);
 

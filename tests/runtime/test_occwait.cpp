@@ -17,8 +17,8 @@
 #include "platform/occur.h"
 #include "platform/qbthread.h"
 #include "tests/loader/enginetest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/vilib/vilibtest.h"
-#include "tests/waitlimit.h"
 #include "wait_offsets.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "platform/qbnet.h"
 #include "runtime/fileio.h"
 #include "runtime/fileref.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/runtime/datalogtest.h"
 #include "tests/runtime/tcpvitest.h"
-#include "tests/waitlimit.h"
 #include "echo_offsets.h"
 
 namespace {

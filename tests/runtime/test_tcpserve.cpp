@@ -9,8 +9,8 @@
 
 #include "platform/qbnet.h"
 #include "runtime/rtrecords.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/runtime/tcpvitest.h"
-#include "tests/waitlimit.h"
 #include "serve_offsets.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "server/vimsg.h"
 #include "shell/appmain.h"
 #include "windows/wind.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 extern char **environ;
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/alertclick.h"
 #include "tests/shell/textink.h"
-#include "tests/waitlimit.h"
 
 namespace aboutuser {
 

@@ -47,7 +47,7 @@
 #include "types/typeshooks.h"
 #include "windows/eventq.h"
 #include "windows/winservices.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_RECORD_ENGINE_CALLS();

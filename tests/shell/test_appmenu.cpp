@@ -33,7 +33,7 @@
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 

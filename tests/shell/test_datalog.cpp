@@ -61,11 +61,11 @@
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/panelsenvironment.h"
 #include "tests/shell/scriptedfiledialog.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/fontfake.h"
-#include "tests/waitlimit.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "types/storedrecords.h"
 #include "windows/eventq.h"
 #include "windows/windgeom.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -30,8 +30,8 @@
 #include "windows/textruns.h"
 #include "windows/wtimers.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/dialogtest.h"
-#include "tests/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_TYPES_AND_LINKER_TESTS();

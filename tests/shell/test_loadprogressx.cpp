@@ -22,11 +22,11 @@
 #include "shell/dialog.h"
 #include "types/storedrecords.h"
 #include "windows/wind.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/alertanswer.h"
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
 #include "tests/shell/scriptedfiledialog.h"
-#include "tests/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 

@@ -33,7 +33,7 @@
 #include "shell/dialog_internal.h"
 #include "shell/dialogitems.h"
 #include "shell/prefsdlg.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 

@@ -49,7 +49,7 @@
 #include "exec/shellhooks.h"
 #include "shell/appmenu.h"
 #include "tests/platform/scopedhooks.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 

@@ -26,8 +26,8 @@
 #include "tests/exec/virecordtest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/windows/fakefontmanager.h"
-#include "tests/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_TYPES_AND_LINKER_TESTS();

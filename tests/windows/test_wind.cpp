@@ -33,7 +33,7 @@
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
 #include "graphics/xdoor.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/qbhooks.h"
 #include "windows/mainloop.h"
 #include "windows/mainloop_x.h"
-#include "tests/waitlimit.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 
