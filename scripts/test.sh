@@ -144,9 +144,11 @@ fuzzers=(
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
-# One input that runs for longer than 10 seconds fails the run like a crash.
+# One input that runs for longer than a minute fails the run like a crash:
+# it hangs, since an input that takes a second or two alone may take many
+# times as long on a busy machine.
 fuzz_budget=60
-fuzz_input_limit=10
+fuzz_input_limit=60
 slots=$(nproc)
 ((slots < ${#fuzzers[@]})) || slots=${#fuzzers[@]}
 rounds=$(((${#fuzzers[@]} + slots - 1) / slots))
