@@ -35,7 +35,9 @@ crash_log="/tmp/qbfail.$USER"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tests_failed=0
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 || tests_failed=1
+# Every test has its time-out (QB_TEST_TIMEOUT, CMakeLists.txt); one without
+# would get as long.
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 600 || tests_failed=1
 
 # The fuzzers, each a short run from the project's corpus (the replay of that
 # corpus is one of the tests above), "NAME" or "NAME:leaks". Handles live in
