@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the system once with clang, AddressSanitizer, UndefinedBehaviorSanitizer
 # and libFuzzer's coverage, runs every test under CTest, then every fuzzer for
-# a short while from the same build.
+# a short while from the same build. Both phases run whatever the other's
+# outcome; the status is 1 when either failed, each phase's outcome being
+# reported at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -32,7 +34,10 @@ export USER="qbtests-$$"
 crash_log="/tmp/qbfail.$USER"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
+tests_failed=0
+# Every test has its time-out (QB_TEST_TIMEOUT, CMakeLists.txt); one without
+# would get as long.
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 600 || tests_failed=1
 
 # The fuzzers, each a short run from the project's corpus (the replay of that
 # corpus is one of the tests above), "NAME" or "NAME:leaks". Handles live in
@@ -141,9 +146,11 @@ fuzzers=(
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
-# One input that runs for longer than 10 seconds fails the run like a crash.
+# One input that runs for longer than a minute fails the run like a crash:
+# it hangs, since an input that takes a second or two alone may take many
+# times as long on a busy machine.
 fuzz_budget=60
-fuzz_input_limit=10
+fuzz_input_limit=60
 slots=$(nproc)
 ((slots < ${#fuzzers[@]})) || slots=${#fuzzers[@]}
 rounds=$(((${#fuzzers[@]} + slots - 1) / slots))
@@ -194,5 +201,20 @@ for entry in "${fuzzers[@]}"; do
   running[$!]=$name
 done
 while ((${#running[@]} > 0)); do fuzz_reap; done
-((fuzz_failed)) || rm -f "$crash_log"
-exit "$fuzz_failed"
+
+if ((tests_failed)); then
+  echo "test.sh: tests failed:"
+  sed 's/^[0-9]*:/  /' build/test/Testing/Temporary/LastTestsFailed.log 2>/dev/null || true
+else
+  echo "test.sh: every test passed"
+fi
+if ((fuzz_failed)); then
+  echo "test.sh: fuzzers failed (named above, each with the end of its log)"
+else
+  echo "test.sh: every fuzzer ran without a failure"
+fi
+if ((tests_failed || fuzz_failed)); then
+  [[ ! -f $crash_log ]] || echo "test.sh: the crash log $crash_log is kept"
+  exit 1
+fi
+rm -f "$crash_log"

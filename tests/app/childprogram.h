@@ -50,6 +50,10 @@ public:
         if (status) *status = status_;
         return exited_;
     }
+    // Stops the program where it is (SIGSTOP) or lets it go on (SIGCONT);
+    // false when it has ended. A stopped program still counts as running.
+    bool Stop() { return pid_ && !Exited() && kill(pid_, SIGSTOP) == 0; }
+    bool Continue() { return pid_ && !Exited() && kill(pid_, SIGCONT) == 0; }
     // Once it has ended: its exit status, or 128 + the signal that ended it.
     int ExitStatus() const {
         if (WIFEXITED(status_)) return WEXITSTATUS(status_);

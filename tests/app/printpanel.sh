@@ -130,8 +130,8 @@ def shown():
     """The screen once it shows the panel's blue and framed box (the window
     of a VI opened just now may not be drawn yet): width, height, pixels,
     the blue's box and the framed box's corner; the last picture taken
-    after 30 seconds."""
-    deadline = time.monotonic() + 30
+    after a minute."""
+    deadline = time.monotonic() + 60
     while True:
         shot = subprocess.run("xwd -root -silent | xwdtopnm", shell=True, capture_output=True).stdout
         with open(sys.argv[2], "wb") as f:

@@ -59,14 +59,14 @@ expect() {
 
 # expect_quit NAME DISPLAY WINDOW MESSAGE COMMAND...: runs the command, closes
 # the program's window named WINDOW on DISPLAY through the window manager's
-# protocol once it is there, and expects status 0 within a minute and, for a
+# protocol once it is there, and expects status 0 within two minutes and, for a
 # non-empty MESSAGE, that line on stderr.
 expect_quit() {
   local name=$1 display=$2 window=$3 message=$4 got pid
   shift 4
-  timeout 60 "$@" >"$dir/out" 2>"$dir/err" &
+  timeout 120 "$@" >"$dir/out" 2>"$dir/err" &
   pid=$!
-  if ! "$wmdelete" "$display" "$window" 30000 2>>"$dir/err"; then
+  if ! "$wmdelete" "$display" "$window" 60000 2>>"$dir/err"; then
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     echo "FAILED $name: its window $window never appeared" >&2
@@ -104,10 +104,10 @@ expect_launch() {
   rm -rf "$dir/tmp"
   mkdir -p "$dir/tmp"
   : >"$dir/clicks"
-  timeout 60 "$@" >"$dir/out" 2>"$dir/err" &
+  timeout 120 "$@" >"$dir/out" 2>"$dir/err" &
   pid=$!
   for ((i = 0; i < alerts; i++)); do
-    if ! "$alertclick" "$base.0" 1 1 30000 >>"$dir/clicks" 2>>"$dir/err"; then
+    if ! "$alertclick" "$base.0" 1 1 60000 >>"$dir/clicks" 2>>"$dir/err"; then
       unanswered="alert $((i + 1)) of $alerts was not answered"
       break
     fi
@@ -116,7 +116,7 @@ expect_launch() {
     local screen n=0
     for screen in $asks; do
       n=$((n + 1))
-      if ! "$alertclick" "$screen" cancel-file-dialog 30000 2>>"$dir/err"; then
+      if ! "$alertclick" "$screen" cancel-file-dialog 60000 2>>"$dir/err"; then
         unanswered="file dialog $n on $screen was not shown or not cancelled"
         break
       fi

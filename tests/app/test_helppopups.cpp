@@ -37,6 +37,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/alertclick.h"
 #include "tests/shell/apptest.h"
 #include "tests/shell/fakeviewer.h"
@@ -93,7 +94,7 @@ private:
         XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
         XTestFakeButtonEvent(d, 3, True, CurrentTime);
         XSync(d, False);
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        const auto deadline = Clock::now() + kHangTime;
         Window menu = 0;
         XWindowAttributes a{};
         while (Clock::now() < deadline && lines_.size() < minLines) {

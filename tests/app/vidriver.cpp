@@ -25,6 +25,13 @@
 //   --close       sends the window WM_DELETE_WINDOW; a command that has
 //                 ended by itself before then has no window left to close,
 //                 which is said on standard error and is no failure
+// A --shot right after a --wait or --match shows the command as the line found
+// it: the command is stopped (SIGSTOP) as soon as the line is there, goes on
+// only as long as the window shows no value yet, and stays stopped through the
+// picture and a --close that follows, which it meets once it goes on (SIGCONT).
+// So a command that ends by itself soon after the line, as the sample does, is
+// pictured and closed however slowly vidriver is served on a busy machine. Any
+// other step lets a stopped command go on first.
 // Each step waits at most 60 seconds for the window or the line. Status:
 // the command's own once it has ended (128 + the signal when one ended it);
 // 1 when a step failed (the command is then killed) or the command did not
@@ -302,14 +309,25 @@ int main(int argc, char **argv) {
             return WaitFor([&] { return (window = wmclose::FindNamed(display, title.c_str())) != 0 || child.Exited(); }) &&
                    window != 0;
         };
-        for (const Step &s : steps) {
+        // Whether vidriver holds the command stopped.
+        bool held = false;
+        auto hold = [&] { held = held || child.Stop(); };
+        auto release = [&] {
+            if (held) child.Continue();
+            held = false;
+        };
+        for (size_t k = 0; k < steps.size(); k++) {
+            const Step &s = steps[k];
+            const Step *next = k + 1 < steps.size() ? &steps[k + 1] : nullptr;
             if (!ok) break;
+            if (s.kind != "--shot" && s.kind != "--close") release();
             if (s.kind == "--wait" || s.kind == "--match") {
                 ok = WaitFor([&] { return HasLine(ReadFile(output), s) || child.Exited(); }) &&
                      HasLine(ReadFile(output), s);
                 if (!ok)
                     fprintf(stderr, s.pattern ? "vidriver: no line matching \"%s\"\n" : "vidriver: no line \"%s\"\n",
                             s.text.c_str());
+                if (ok && next && next->kind == "--shot") hold();
             } else if (s.kind == "--type") {
                 int x = 0, y = 0;
                 ok = findWindow() && WaitFor([&] { return FindHousing(display, window, &x, &y) || child.Exited(); }) &&
@@ -320,10 +338,7 @@ int main(int argc, char **argv) {
                 // housing found anew. Its effect is the line of the next
                 // step when that step waits for one, else any change on
                 // the window.
-                const Step *next = &s + 1 < steps.data() + steps.size() &&
-                                           ((&s + 1)->kind == "--wait" || (&s + 1)->kind == "--match")
-                                       ? &s + 1
-                                       : nullptr;
+                if (next && next->kind != "--wait" && next->kind != "--match") next = nullptr;
                 for (int attempt = 0; ok && attempt < 3; attempt++) {
                     const uint64_t before = WindowDigest(display, window);
                     if (attempt > 0) FindHousing(display, window, &x, &y);
@@ -339,8 +354,15 @@ int main(int argc, char **argv) {
                 if (!ok)
                     fprintf(stderr, "vidriver: no white housing in a window %s\n", title.c_str());
             } else if (s.kind == "--shot") {
-                ok = findWindow() && WaitFor([&] { return ShowsValue(display, window) || child.Exited(); }) &&
-                     !child.Exited();
+                // A command held since the line goes on until its window
+                // shows a value, and is held again for the picture.
+                const bool wasHeld = held;
+                ok = findWindow();
+                if (ok && !ShowsValue(display, window)) {
+                    release();
+                    ok = WaitFor([&] { return ShowsValue(display, window) || child.Exited(); }) && !child.Exited();
+                    if (ok && wasHeld) hold();
+                }
                 XImage *image = ok ? ScreenImage(display) : nullptr;
                 if (!ok)
                     fprintf(stderr, "vidriver: the window %s showed no value\n", title.c_str());
@@ -362,8 +384,10 @@ int main(int argc, char **argv) {
                 } else {
                     fprintf(stderr, "vidriver: no window %s\n", title.c_str());
                 }
+                release();
             }
         }
+        release();
         // A step that failed leaves nothing to wait for: the command is
         // killed as the child goes.
         const bool ended = ok ? WaitFor([&] { return child.Exited(); }) : child.Exited();

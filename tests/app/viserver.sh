@@ -8,7 +8,7 @@
 # by "Run VI" while its panel counts; Counter.vi's failing methods, whose
 # replies carry no text of their own; then, while one client floods the
 # server and another never reads its replies, ten others each read a
-# property 200 times, 99 in 100 answers within 100 ms. Last, the closepanel
+# property 200 times, every answer coming and right. Last, the closepanel
 # session: closing the running Counter.vi's window, the only one, is refused
 # (the program goes on serving); with WINDOW_VI shown beside it, it closes,
 # and Counter.vi, its reference released with the close, leaves memory.

@@ -180,7 +180,7 @@ protected:
     // Waits until done() holds, looking at least every 10 ms: the program's
     // changes send the test's connection nothing. The connection's events
     // are taken as they come.
-    bool WaitFor(const std::function<bool()> &done, int timeoutMs = 5000) {
+    bool WaitFor(const std::function<bool()> &done, int timeoutMs = kHangMs) {
         return PumpUntil(
             done,
             [this] {

@@ -18,6 +18,7 @@
 #include "exec/virecord.h"
 #include "tests/controls/roadflow.h"
 #include "tests/exec/exectest.h"
+#include "tests/platform/waitlimit.h"
 
 class RoadCoded : public RoadOperated {
 protected:
@@ -63,7 +64,7 @@ protected:
     void RunOnce() {
         ASSERT_EQ(VIExecState(vi_), kVIStateIdle);
         ASSERT_EQ(Go(dsh_), 0);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + kHangTime;
         bool served = false;
         while (!served && std::chrono::steady_clock::now() < end) {
             NoDisplay quiet;

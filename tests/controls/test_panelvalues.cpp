@@ -20,6 +20,7 @@
 #include "exec/virecord.h"
 #include "tests/controls/roadflow.h"
 #include "tests/exec/exectest.h"
+#include "tests/platform/waitlimit.h"
 #include "types/lists.h"
 // The road VI's data-space offsets, written by qbvi.
 #include "road_offsets.h"
@@ -29,7 +30,7 @@ namespace {
 [[maybe_unused]] ::testing::Environment *const gPanelValuesEnvironment =
     ::testing::AddGlobalTestEnvironment(new AppFileEnvironment(QB_APP_RESOURCE_FILE));
 
-constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr auto kDeadline = kHangTime;
 // Slots of the run-time routine table that the road VI's code calls.
 constexpr int32 kWriteDCOTransferDataSlot = 776;
 constexpr int32 kInitDisposeDCOOpDataFlagsSlot = 1627;

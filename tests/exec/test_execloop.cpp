@@ -17,6 +17,7 @@
 #include "exec/runcontrol.h"
 #include "platform/occur.h"
 #include "tests/exec/exectest.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -237,7 +238,7 @@ struct Log {
     }
     bool WaitFor(size_t n) {
         std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, std::chrono::seconds(10), [&] { return lines.size() >= n; });
+        return cv.wait_for(g, kHangTime, [&] { return lines.size() >= n; });
     }
     std::vector<std::string> Lines() {
         std::lock_guard<std::mutex> g(m);

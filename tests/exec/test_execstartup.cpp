@@ -22,10 +22,11 @@
 #include "platform/qbdevice.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(10);
+constexpr auto kWait = kHangTime;
 
 using Steps = std::vector<std::pair<std::string, MgErr>>;
 

@@ -20,6 +20,7 @@
 #include "platform/qbtime.h"
 #include "tests/exec/exectest.h"
 #include "tests/platform/allocfail.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -59,10 +60,10 @@ int32 RunnableOtherThreads() {
     return n;
 }
 
-// Polls cond until it holds or five seconds pass.
+// Polls cond until it holds; false when it never does.
 template <typename Cond>
 bool Eventually(Cond cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + kHangTime;
     while (!cond()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::yield();

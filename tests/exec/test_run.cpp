@@ -20,6 +20,7 @@
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "tests/exec/exectest.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_RECORD_ENGINE_CALLS();
@@ -33,7 +34,7 @@ struct RunData {
 };
 
 constexpr int32 kSuspend = 780;
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 // The user events the run posts, served on the test's thread.
 struct Event {

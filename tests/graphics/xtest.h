@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/xerror.h"
+#include "tests/platform/waitlimit.h"
 
 // What a test expects of a screen: its root depth, the class of its default
 // visual and that visual's colour masks (0 for the masks of a colormapped
@@ -71,9 +72,10 @@ protected:
     // Syncs both connections, then until done() holds: runs step() (by
     // default, takes every pending event of the test's connection into
     // events()), then waits up to the deadline for input on the connection.
-    // Returns whether done() held before timeoutMs milliseconds passed.
+    // Returns whether done() held before timeoutMs milliseconds passed (by
+    // default the bound of a wait for what must come, tests/platform/waitlimit.h).
     bool PumpUntil(const std::function<bool()> &done, const std::function<void()> &step = {},
-                   int timeoutMs = 5000);
+                   int timeoutMs = kHangMs);
     // The events the default pump step took, oldest first.
     std::vector<XEvent> &events() { return events_; }
     // Whether events() holds one of the type (and for the window, unless 0).

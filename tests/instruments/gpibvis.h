@@ -15,8 +15,9 @@
 #include "exec/runcontrol.h"
 #include "platform/qberrors.h"
 #include "tests/loader/enginetest.h"
+#include "tests/platform/waitlimit.h"
 
-inline constexpr auto kDeadline = std::chrono::seconds(20);
+inline constexpr auto kDeadline = kHangTime;
 
 template <typename T>
 T Field(UHandle dsh, int32 offset) {

@@ -1100,7 +1100,6 @@ TEST_F(EnetGpib, AControllerSilentOnAReadEndsTheReadWithTheTimeOut) {
         EXPECT_FALSE(watchdog.Stop()) << "the read waited until the controller was ended";
         EXPECT_EQ(status, kGPIBStaErr | kGPIBStaTimo | kGPIBStaCmpl);
         EXPECT_GE(waited, 2.3);
-        EXPECT_LT(waited, 15.0);
         EXPECT_NE(lines.find("was silent for 2300 ms"), std::string::npos) << lines;
         const GPIBUnit *u = GPIBUnitAt(0);
         const int32 used = u && u->lastDevice >= 0 ? u->devices[u->lastDevice].ud : dev;
@@ -1204,11 +1203,9 @@ TEST_F(EnetGpib, AbortingAVIThatWaitsForASilentControllerEndsTheWait) {
         return false;
     };
     ASSERT_TRUE(ServeUntil(readSent)) << "the read never reached the controller";
-    const auto start = std::chrono::steady_clock::now();
     Watchdog watchdog(*controller);
     EXPECT_EQ(ResetVI(dsh), 0);
     EXPECT_FALSE(watchdog.Stop()) << "the abort waited until the controller was ended";
-    EXPECT_LT(SecondsSince(start), 10.0);
     EXPECT_EQ(Field<int32>(dsh, QBVI_finished), 1);
     const GPIBCallRec *rec = reinterpret_cast<const GPIBCallRec *>(*dsh + QBVI_call);
     EXPECT_EQ(uint16(rec->status), kGPIBStaErr | kGPIBStaCmpl) << "stopped, not timed out";

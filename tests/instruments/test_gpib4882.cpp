@@ -37,6 +37,7 @@
 #include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/types/datatest.h"
 #include "tests/vilib/vilibtest.h"
 #include "address_offsets.h"
@@ -723,7 +724,7 @@ TEST_F(Gpib4882, SRQWaitPhases) {
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 template <typename T>
 T Field(UHandle dsh, int32 offset) {

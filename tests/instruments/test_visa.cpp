@@ -43,6 +43,7 @@
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 #include "tests/vilib/vilibtest.h"
@@ -852,7 +853,7 @@ TEST_F(Visa, CountsBeyondTheBufferAreTheLibrarysError) {
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 // VisaSession.vi opened from a scratch folder, its runs' user events posted
 // to RunEvents.

@@ -44,6 +44,7 @@
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 #include "tests/vilib/vilibtest.h"
@@ -1046,7 +1047,7 @@ TEST_F(Ivi, FPIsARefnumKnowsAnIVISession) {
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "platform/occur.h"
 #include "platform/qbrsrc.h"
 #include "tests/loader/loadshelltest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/vilib/vilibtest.h"
 
 // Starts the engine in SetUp as "quarbit -pref ''" and shuts it down in
@@ -161,7 +162,7 @@ struct RunEvents {
     // the deadline. With checkOccurrences, the wait checks occurrences every
     // millisecond, as the main loop does between events: what signal
     // handlers fire (the network manager's SIGIO) is served only there.
-    static bool ServeDone(std::chrono::seconds deadline = std::chrono::seconds(20),
+    static bool ServeDone(std::chrono::milliseconds deadline = kHangTime,
                           bool checkOccurrences = false) {
         Event e{};
         {

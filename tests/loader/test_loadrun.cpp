@@ -25,6 +25,7 @@
 #include "tests/loader/loadshelltest.h"
 #include "tests/loader/loadtest.h"
 #include "tests/loader/enginetest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/vilib/vilibtest.h"
 
 namespace {
@@ -32,7 +33,7 @@ namespace {
 [[maybe_unused]] ::testing::Environment *const gEngineEnvironment =
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 // Slots of the run-time routine table that the subVI calls of the code use.
 constexpr int32 kVIEntranceSlot = 768;
 constexpr int32 kVIExitSlot = 771;

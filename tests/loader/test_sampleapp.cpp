@@ -27,6 +27,7 @@
 #include "tests/exec/exectest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/loader/loadtest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/vilib/vilibtest.h"
 
 #include "counter_offsets.h"
@@ -36,7 +37,7 @@ namespace {
 [[maybe_unused]] ::testing::Environment *const gEngineEnvironment =
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 // Slots of the run-time routine table that the sample's code calls.
 constexpr int32 kMilliSecsSlot = 96;
 constexpr int32 kDBPrintfSlot = 447;

@@ -33,6 +33,7 @@
 #include "objects/panelheap.h"
 #include "platform/mgconfig.h"
 #include "platform/qbhooks.h"
+#include "platform/qbtime.h"
 #include "tests/loader/enginetest.h"
 #include "tests/loader/heaploadtest.h"
 #include "tests/exec/exectest.h"
@@ -684,28 +685,39 @@ TEST_F(HeapLoad, ALoadedChartResetsItsScalesAndHasNoPixmap) {
 // A table asks for its description ('STRG' one above its base) and then its
 // font list ('HOBJ' two above); each stored font word becomes a live font
 // with a reference of its own (the application font: the file has no font
-// table), which the table gives back when its panel goes.
+// table), which the table gives back when its panel goes. So it is for a
+// load slow enough to show the busy cursor (on a clock that moves on 150 ms
+// at every reading), which the stand-in display takes as a real one does.
+uint32 HurriedClock() {
+    static uint32 now = 1000;
+    return now += 150;
+}
 TEST_F(PanelFonts, ATablesFontsAreLiveWhileItsPanelIs) {
-    UHandle vi = LoadVI(VIFile("table_loads"), VIName("table_loads"));
-    ASSERT_NE(vi, nullptr);
-    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
-    UHandle panel = VIGetPanelHeap(vi);
-    const int32 table = LiveObjects(panel).back();
-    UHandle description = SlotAt(panel, table, kDDODescriptionAt);
-    ASSERT_NE(description, nullptr);
-    EXPECT_EQ(AZGetHandleSize(description), 4);
-    UHandle fonts = SlotAt(panel, table, kTableFontsAt);
-    ASSERT_NE(fonts, nullptr);
-    ASSERT_EQ(AZGetHandleSize(fonts), 12);
-    const be32 *words = reinterpret_cast<const be32 *>(*fonts);
-    const FontId app = gMGConfigSettings.appFont;
-    EXPECT_EQ(words[0], 2);
-    EXPECT_EQ(words[1], app);
-    EXPECT_EQ(words[2], app);
-    auto refs = [](FontId f) { return reinterpret_cast<const FontEntry *>(*gFtab)[f].refCount; };
-    const int32 held = refs(app);
-    PurgeAll();
-    EXPECT_EQ(refs(app), held - 2);
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "a slow load" : "a quick load");
+        std::optional<ScopedHooks<MilliSecsSource>> clock;
+        if (slow) clock.emplace(SetMilliSecsSource, SetMilliSecsSource, HurriedClock);
+        UHandle vi = LoadVI(VIFile("table_loads"), VIName("table_loads"));
+        ASSERT_NE(vi, nullptr);
+        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+        UHandle panel = VIGetPanelHeap(vi);
+        const int32 table = LiveObjects(panel).back();
+        UHandle description = SlotAt(panel, table, kDDODescriptionAt);
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(AZGetHandleSize(description), 4);
+        UHandle fonts = SlotAt(panel, table, kTableFontsAt);
+        ASSERT_NE(fonts, nullptr);
+        ASSERT_EQ(AZGetHandleSize(fonts), 12);
+        const be32 *words = reinterpret_cast<const be32 *>(*fonts);
+        const FontId app = gMGConfigSettings.appFont;
+        EXPECT_EQ(words[0], 2);
+        EXPECT_EQ(words[1], app);
+        EXPECT_EQ(words[2], app);
+        auto refs = [](FontId f) { return reinterpret_cast<const FontEntry *>(*gFtab)[f].refCount; };
+        const int32 held = refs(app);
+        PurgeAll();
+        EXPECT_EQ(refs(app), held - 2);
+    }
 }
 
 // A multi-label asks for its item list ('CPST' one above its base) and then

@@ -24,9 +24,10 @@
 
 #include "platform/occur.h"
 #include "platform/qbnet_sys.h"
+#include "tests/platform/waitlimit.h"
 
 // How long a plain socket waits for its peer.
-constexpr int kPlainWaitMs = 10000;
+constexpr int kPlainWaitMs = kHangMs;
 
 inline void SetTimeouts(int fd) {
     timeval tv{5, 0};

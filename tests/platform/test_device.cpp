@@ -30,6 +30,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
 #include "platform/qbthread_internal.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ namespace {
 // list is made by the step after it.
 QB_PLATFORM_TESTS(devices);
 
-constexpr auto kWait = std::chrono::seconds(10);
+constexpr auto kWait = kHangTime;
 
 // The tick procedure of the tests: counts its calls and notes what the
 // calling thread looks like.

@@ -39,12 +39,13 @@
 #include "platform/qbnet.h"
 #include "platform/qbnet_sys.h"
 #include "platform/qbtime.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 
 QB_PLATFORM_TESTS(network);
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = kHangMs;
 
 NCAddress Addr(const char *dotted, int port) {
     return NCAddress{0, int32(inet_addr(dotted)), int16(port), 0};

@@ -26,13 +26,14 @@
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
 #include "platform/qbtime.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 
 // The occurrence manager itself is started and ended by each test.
 QB_PLATFORM_TESTS(cookies);
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = kHangMs;
 
 // The tags of handler runs in the order they ran.
 class Journal {

@@ -28,6 +28,7 @@
 #include "platform/qbthread.h"
 #include "platform/qbtime.h"
 #include "platform/qbthread_internal.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QB_PLATFORM_TESTS(threads);
 
 // Polls pred until it holds or ms milliseconds have passed; whether it held.
 template <class Pred>
-bool WaitUntil(Pred pred, int ms = 10000) {
+bool WaitUntil(Pred pred, int ms = kHangMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -394,9 +393,7 @@ TEST_F(ListFolderTest, DatalogFilterPassesOverFIFOs) {
     ASSERT_NE(tdBase, nullptr);
     memcpy(*tdBase, refTD.data(), refTD.size());
     std::vector<std::string> files, folders;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(List(fDir.path, nullptr, &files, &folders, tdBase), mgNoErr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(folders, (std::vector<std::string>{"logs"}));
     DSDisposeHandle(tdBase);

@@ -36,6 +36,7 @@
 #include "types/datamgr.h"
 #include "types/dataview.h"
 #include "types/typeshooks.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(cookies);
 
@@ -263,7 +264,7 @@ private:
             if (!fQueue.empty()) {
                 EXPECT_EQ(write(fFd, fQueue.data(), fQueue.size()), ssize_t(fQueue.size()));
                 fQueue.clear();
-                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                deadline = std::chrono::steady_clock::now() + kHangTime;
             }
             auto woken = [&] { return fStop || !fQueue.empty() || !fWaiting; };
             if (!fWaiting) {

@@ -17,6 +17,7 @@
 #include "platform/occur.h"
 #include "platform/qbthread.h"
 #include "tests/loader/enginetest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/vilib/vilibtest.h"
 #include "wait_offsets.h"
 
@@ -25,7 +26,7 @@ namespace {
 [[maybe_unused]] ::testing::Environment *const gEngineEnvironment =
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 // A field of the running VI's data space, read without a lock.
 template <typename T>

@@ -7,6 +7,7 @@
 #include "platform/qbnet.h"
 #include "runtime/fileio.h"
 #include "runtime/fileref.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/runtime/datalogtest.h"
 #include "tests/runtime/tcpvitest.h"
 #include "echo_offsets.h"
@@ -46,7 +47,7 @@ TEST(TcpEcho, AVIWritesAndReadsBackADatalogAndEchoesAMessageOverLoopback) {
     *reinterpret_cast<int16 *>(*dsh + QBVI_port) = int16(FreePort());
 
     ASSERT_EQ(Go(dsh), 0);
-    ASSERT_TRUE(RunEvents::ServeDone(std::chrono::seconds(20), true));
+    ASSERT_TRUE(RunEvents::ServeDone(kHangTime, true));
 
     EXPECT_EQ(Field<int32>(dsh, QBVI_logErr), mgNoErr) << "at step " << Field<int32>(dsh, QBVI_logStep);
     EXPECT_EQ(Field<int32>(dsh, QBVI_sum), 10 + 20 + 30);

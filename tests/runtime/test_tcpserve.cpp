@@ -9,6 +9,7 @@
 
 #include "platform/qbnet.h"
 #include "runtime/rtrecords.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/runtime/tcpvitest.h"
 #include "serve_offsets.h"
 
@@ -44,7 +45,7 @@ TEST(TcpServe, PendingWaitsResumeTheClumpAndTheStopClosesWhatItLeftOpen) {
     EXPECT_TRUE(NCIsARefnum(listener));
     EXPECT_TRUE(NCIsARefnum(client));
     EXPECT_FALSE(NCIsARefnum(server)) << "closed by the clump";
-    ASSERT_TRUE(RunEvents::ServeDone(std::chrono::seconds(20), true));
+    ASSERT_TRUE(RunEvents::ServeDone(kHangTime, true));
     EXPECT_FALSE(NCIsARefnum(listener)) << "closed by the stop";
     EXPECT_FALSE(NCIsARefnum(client)) << "closed by the stop";
 

@@ -30,12 +30,13 @@
 #include "server/vimsg.h"
 #include "shell/appmain.h"
 #include "windows/wind.h"
+#include "tests/platform/waitlimit.h"
 
 extern char **environ;
 
 namespace tcptest {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = kHangMs;
 
 // Whether the connection's socket sends small writes at once (1) or holds
 // them back until earlier ones are acknowledged (0); -1 when it has none.
@@ -141,7 +142,7 @@ struct PythonPeer {
 // Returns its exit status (0 when every check of the scenario held).
 inline int RunPython(int port, const std::string &scenario, std::string *output) {
     PythonPeer peer(port, scenario);
-    if (!Pump([&] { return peer.Ended(); }, 30000)) peer.Kill();
+    if (!Pump([&] { return peer.Ended(); })) peer.Kill();
     *output = peer.Output();
     return peer.status;
 }

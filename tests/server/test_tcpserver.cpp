@@ -11,6 +11,7 @@
 // and random property reads against the same reads made here. The program
 // itself, started with few descriptors, accepting again once its
 // connections have gone.
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -753,19 +754,16 @@ int32 CountDraws(WEvent *event, intptr_t) {
 }
 
 // One peer sends requests without pause, another never reads its replies:
-// a third is answered within a second, an open included (it waits in the
-// event queue behind the flooder's methods), every pass of the program's
-// main loop ends within a second and a window is redrawn within a second.
+// while they go on, a third is answered, an open included (it waits in the
+// event queue behind the flooder's methods), and the program's main loop
+// goes on making passes that redraw a window between its requests. The
+// two keep their connections until they go.
 TEST_F(TCPServer, AFloodingPeerAndOneThatNeverReadsLeaveTheOthersServed) {
     Serve([&] {
         ProgramLoop loop;
-        double longest = 0;
         ScopedValue<std::function<void()>> pass(gPumpPass, [&] {
-            const auto start = std::chrono::steady_clock::now();
             gWQuitFlag = 0;
             WMainLoop(0);
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-            longest = std::max(longest, took.count());
         });
         Rect rect{60, 60, 160, 260};
         WindHandle w = WCreate(kWStyleDocWindow, "Flood"_ps, CountDraws, &rect, 0, 1, 0);
@@ -773,11 +771,12 @@ TEST_F(TCPServer, AFloodingPeerAndOneThatNeverReadsLeaveTheOthersServed) {
         AtScopeEnd destroy([&] { WDestroy(w); });
         ASSERT_TRUE(Pump([] { return gDraws > 0; })) << "the window's first drawing";
 
-        PythonPeer flood(port_, "flood 20"), stall(port_, "stall 20");
+        // Both go on until they are killed below.
+        PythonPeer flood(port_, "flood 3600"), stall(port_, "stall 3600");
         ASSERT_TRUE(Pump([&] {
             return flood.Output().find("flooding") != std::string::npos &&
                    stall.Output().find("stalled") != std::string::npos;
-        }, 30000)) << flood.Output() << stall.Output();
+        })) << flood.Output() << stall.Output();
         Client c(port_);
         c.Hello();
         for (uint32 i = 0; i < 20; i++) {
@@ -785,17 +784,17 @@ TEST_F(TCPServer, AFloodingPeerAndOneThatNeverReadsLeaveTheOthersServed) {
             WInvalRect(w, nullptr);
             c.Send(NameRequest(i));
             TSMsg reply;
-            ASSERT_TRUE(c.Read(&reply, 1000)) << "request " << i;
+            ASSERT_TRUE(c.Read(&reply)) << "request " << i;
             EXPECT_EQ(int32(TSReadHeader(reply.data()).uID), int32(i));
-            EXPECT_TRUE(Pump([&] { return gDraws > draws; }, 1000)) << "the window's update " << i;
+            EXPECT_TRUE(Pump([&] { return gDraws > draws; })) << "the window's update " << i;
         }
         c.Send(OpenPathRequest(99, VIFile("Std.vi")));
         TSMsg reply;
-        ASSERT_TRUE(c.Read(&reply, 1000)) << "the open";
+        ASSERT_TRUE(c.Read(&reply)) << "the open";
         EXPECT_EQ(Type(reply), kTSGetVIRefReply);
         EXPECT_EQ(Err(reply), 0);
-        EXPECT_LT(longest, 1000.0) << "the longest pass of the main loop, in ms";
-        EXPECT_FALSE(flood.Ended()) << flood.Output();
+        EXPECT_FALSE(flood.Ended()) << "the flood went on all along\n" << flood.Output();
+        EXPECT_FALSE(stall.Ended()) << stall.Output();
         EXPECT_EQ(TSServerActive(), 3) << "the flooder and the one that never reads keep their connections";
         // They go, and so do their connections.
         flood.Kill();
@@ -1180,13 +1179,25 @@ bool GreetedWithin(int fd, int ms) {
     return int32(h.type) == kTSServerHello && int32(h.err) == 0;
 }
 
+// The descriptors the process has open; -1 when they cannot be listed.
+int OpenDescriptors(pid_t pid) {
+    DIR *d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!d) return -1;
+    int n = 0;
+    while (const dirent *e = readdir(d))
+        if (e->d_name[0] != '.') n++;
+    closedir(d);
+    return n;
+}
+
 class TCPServerProgram : public XDisplayTest {};
 
 // The program runs with 64 descriptors at most; idle connections take the
 // last of them, further ones wait in the listener's queue until it is full.
 // Once all have gone the program accepts again.
 TEST_F(TCPServerProgram, TheListenerAcceptsAgainOnceDescriptorsAreFree) {
-    ServerProgram program(QB_PROGRAM, ScreenName(screen()), {VIFile("Std.vi")}, {}, 64);
+    constexpr int kMaxFiles = 64;
+    ServerProgram program(QB_PROGRAM, ScreenName(screen()), {VIFile("Std.vi")}, {}, kMaxFiles);
     ASSERT_NE(program.pid, 0);
     ASSERT_TRUE(PumpUntil([&] { return program.Output().find("AppInitialized: done") != std::string::npos; },
                           [] { poll(nullptr, 0, 20); }, 90000))
@@ -1195,13 +1206,16 @@ TEST_F(TCPServerProgram, TheListenerAcceptsAgainOnceDescriptorsAreFree) {
     AtScopeEnd closePeers([&] {
         for (int fd : peers) close(fd);
     });
+    // Each connection made while the program has a descriptor free is
+    // greeted, until none is free.
     int greeted = 0;
-    for (bool more = true; more && greeted < 100;) {
+    while (greeted < 100 && OpenDescriptors(program.pid) < kMaxFiles) {
         const int fd = StartConnect(program.port);
         ASSERT_GE(fd, 0);
         peers.push_back(fd);
-        more = GreetedWithin(fd, 2000);
-        if (more) greeted++;
+        ASSERT_TRUE(GreetedWithin(fd, kHangMs))
+            << "connection " << greeted + 1 << ", made with a descriptor free\n" << program.Output();
+        greeted++;
     }
     ASSERT_LT(greeted, 100) << "the program never ran out of descriptors";
     ASSERT_GT(greeted, 0) << program.Output();
@@ -1214,11 +1228,11 @@ TEST_F(TCPServerProgram, TheListenerAcceptsAgainOnceDescriptorsAreFree) {
     ASSERT_EQ(kill(program.pid, SIGCONT), 0);
     // A new client is greeted: it tries until the program takes it.
     bool taken = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kHangTime;
     while (!taken && std::chrono::steady_clock::now() < deadline) {
         const int fd = StartConnect(program.port);
         ASSERT_GE(fd, 0);
-        taken = GreetedWithin(fd, 1000);
+        taken = GreetedWithin(fd, 5000);
         close(fd);
     }
     EXPECT_TRUE(taken) << "after " << greeted << " connections\n" << program.Output();

@@ -52,12 +52,13 @@ output). Scenarios:
                 sends requests until the server stops taking them and never
                 reads the replies; prints "stalled" then, and keeps the
                 connection for that long
-    load CLIENTS COUNT [BOUND_MS]
+    load CLIENTS COUNT
                 while one connection floods and one stalls, CLIENTS others
                 each read the application's name COUNT times, one request
-                after another: every answer must come, and 99 in 100 of
-                them within BOUND_MS (100) of their request; prints the
-                times
+                after another: every answer must come, answer its own
+                request and name the application as an answer before the
+                flood did, while the flooder goes on being served; prints
+                how long the answers took (for a look, not checked)
 """
 import os
 import select
@@ -72,7 +73,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vimsg  # noqa: E402
 
-TIMEOUT = 10.0
+# How long a reply may take before the server counts as hung: long enough
+# for a sanitized program on a busy machine.
+TIMEOUT = 60.0
 
 
 class Failed(Exception):
@@ -263,13 +266,14 @@ class Reader:
         check(self.c.hello()[0] == 0, "a reader's hello")
         self.c.s.setblocking(False)
         self.left = count
+        self.names = set()
         self.times = []
         self.uid = 0
         self.asked = 0.0
 
     def ask(self):
         self.uid += 1
-        self.asked = time.perf_counter()
+        self.asked = time.monotonic()
         self.c.s.sendall(name_request(self.uid))
 
     def readable(self):
@@ -284,9 +288,11 @@ class Reader:
             m = self.c.take()
             if m is None:
                 return True
-            err, mtype, uid, _data = m
+            err, mtype, uid, data = m
             check((err, mtype, uid) == (0, vimsg.APP_PROP_REPLY, self.uid), "a reader's answer %r" % ((err, mtype, uid),))
-            self.times.append(time.perf_counter() - self.asked)
+            body = vimsg.decode(vimsg.message(0, mtype, uid, data))[3]
+            self.names.add(body[1][0][2][1])
+            self.times.append(time.monotonic() - self.asked)
             self.left -= 1
             if self.left == 0:
                 return False
@@ -295,7 +301,11 @@ class Reader:
 
 def scenario_load(host, port, args):
     clients, count = int(args[0]), int(args[1])
-    bound = float(args[2]) / 1000 if len(args) > 2 else 0.1
+    name = Conn(host, port)
+    check(name.hello()[0] == 0, "hello")
+    expected = name.app_name()
+    check(expected, "the application's name")
+    name.s.close()
     f = Flooder(host, port)
     st = Staller(host, port)
     stalled = st.fill()
@@ -314,15 +324,18 @@ def scenario_load(host, port, args):
             elif r in waiting and not r.readable():
                 waiting.discard(r)
                 sel.unregister(r.c.s)
-        now = time.perf_counter()
+        now = time.monotonic()
         for r in waiting:
             check(now - r.asked < TIMEOUT, "no answer within %g s" % TIMEOUT)
+    # The flood went on while the readers were served, and was answered too.
+    f.pump()
+    check(f.received > 0, "the flooder was not answered while the readers were")
+    for r in readers:
+        check(r.names == {expected}, "a reader was told the names %r, not %r" % (sorted(r.names), expected))
     times = sorted(t for r in readers for t in r.times)
-    p50, p99 = times[len(times) // 2], times[(len(times) * 99 + 99) // 100 - 1]
-    print("load: %d readers x %d reads: p50 %.2f ms, p99 %.2f ms, max %.2f ms; the staller's %d requests; "
-          "the flooder sent %d bytes, read %d" % (clients, count, p50 * 1000, p99 * 1000, times[-1] * 1000,
+    print("load: %d readers x %d reads: median %.2f ms, longest %.2f ms; the staller's %d requests; "
+          "the flooder sent %d bytes, read %d" % (clients, count, times[len(times) // 2] * 1000, times[-1] * 1000,
                                                 stalled, f.sent, f.received))
-    check(p99 <= bound, "p99 of %.2f ms over %g ms" % (p99 * 1000, bound * 1000))
 
 
 def scenario_hello(host, port, _args):

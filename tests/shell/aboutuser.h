@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/alertclick.h"
 #include "tests/shell/textink.h"
 
@@ -59,7 +60,7 @@ private:
         if (!d) return;
         // A window listed may be gone by the time it is looked at.
         alertclick::IgnoreErrors(d);
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        const auto deadline = Clock::now() + kHangTime;
         while (!stop_ && !clicked && Clock::now() < deadline) {
             Window root = 0, parent = 0, *children = nullptr;
             unsigned n = 0;

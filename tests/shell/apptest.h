@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "shell/appinit.h"
 #include "shell/appmain.h"
 #include "shell/shellservices.h"
+#include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "windows/winservices.h"
 #include "windows/wrunapp.h"
@@ -155,10 +157,25 @@ struct AppFolder {
 
 // Whether the user of FileDialogCanceller cancels the file dialogs it sees; a
 // test that answers the file dialog itself turns it off (and back on, with
-// CancellingFileDialogs) once the launch's dialog is gone.
+// CancellingFileDialogs), on the program's thread, once the launch's dialog
+// is gone. The user holds gCancelTurn while it looks for a dialog and
+// cancels it, so turning it off waits for a look already begun; then the
+// program takes what the user sent as the root loop does. The user types
+// Escape again while the dialog stays, so on a busy machine a second key
+// may still be on its way when the first has ended the dialog: the modal
+// dialog the test shows next would take it.
 inline std::atomic<bool> gCancelFileDialogs{true};
+inline std::mutex gCancelTurn;
 struct CancellingFileDialogs {
-    explicit CancellingFileDialogs(bool on) : was(gCancelFileDialogs.exchange(on)) {}
+    explicit CancellingFileDialogs(bool on) : was(gCancelFileDialogs.exchange(on)) {
+        if (on) return;
+        {
+            std::lock_guard<std::mutex> lookEnded(gCancelTurn);
+        }
+        if (!gDisplay) return;
+        XSync(gDisplay, False);
+        while (XPending(gDisplay)) WMainLoop(0);
+    }
     ~CancellingFileDialogs() { gCancelFileDialogs.store(was); }
     CancellingFileDialogs(const CancellingFileDialogs &) = delete;
     CancellingFileDialogs &operator=(const CancellingFileDialogs &) = delete;
@@ -176,11 +193,14 @@ public:
             if (!d) return;
             alertclick::IgnoreErrors(d);
             while (!stop_.load()) {
-                if (!gCancelFileDialogs.load()) {
-                    poll(nullptr, 0, 20);
-                    continue;
+                {
+                    std::lock_guard<std::mutex> turn(gCancelTurn);
+                    if (gCancelFileDialogs.load()) {
+                        if (alertclick::CancelFileDialog(d, 100)) cancelled_++;
+                        continue;
+                    }
                 }
-                if (alertclick::CancelFileDialog(d, 100)) cancelled_++;
+                poll(nullptr, 0, 20);
             }
             XCloseDisplay(d);
         });

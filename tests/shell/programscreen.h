@@ -14,11 +14,6 @@
 
 class ProgramOnScreen : public MainLoopTest {
 protected:
-    // Serves as the main loop fixture does, with the longer default wait of
-    // the whole program.
-    bool Serve(const std::function<bool()> &done, int timeoutMs = 10000) {
-        return MainLoopTest::Serve(done, timeoutMs);
-    }
     // Whether the program's window is mapped, as the test's connection sees.
     bool Mapped(WindHandle w) {
         XWindowAttributes a{};

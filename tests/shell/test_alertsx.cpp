@@ -26,6 +26,7 @@
 #include "types/storedrecords.h"
 #include "windows/eventq.h"
 #include "windows/windgeom.h"
+#include "tests/platform/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -275,7 +276,7 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
                                       user.screen = screen;
                                       user.layout = *layout;
                                       user.c = c;
-                                      user.deadline = Clock::now() + std::chrono::seconds(20);
+                                      user.deadline = Clock::now() + kHangTime;
                                       gUser = &user;
                                       modaluser::AskAgain();
                                       EXPECT_EQ(Show(c), c.answer);

@@ -47,6 +47,7 @@
 #include "types/typeshooks.h"
 #include "windows/eventq.h"
 #include "windows/winservices.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_RECORD_ENGINE_CALLS();
@@ -507,7 +508,7 @@ TEST_F(Background, ThreadedLeavesTheSliceWordAndServesOnlyTheUserInterfaceThread
     } other;
     ThThread th = nullptr;
     ASSERT_EQ(ThThreadCreate(&th, Other::Proc, &other), mgNoErr);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kHangTime;
     while (other.result.load() < 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     ThThreadDestroy(th);

@@ -36,6 +36,7 @@
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
+#include "tests/platform/waitlimit.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -470,7 +471,7 @@ struct RunData {
     QBCodeAddr skidoodle;
     int32 target, count, holdAt, suspendAt, gate, starts, ends, aborts, entries;
 };
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = kHangTime;
 
 // The engine's user events, served by the reset wait's event pass.
 std::mutex gLock;

@@ -61,6 +61,7 @@
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/panelsenvironment.h"
 #include "tests/shell/scriptedfiledialog.h"
 #include "tests/types/typestest.h"
@@ -375,7 +376,7 @@ TEST_F(Datalog, ProgrammaticRetrievalFromAnEngineThreadRunsOnTheUserInterfaceThr
     RunEvents::Event e{};
     {
         std::unique_lock<std::mutex> guard(RunEvents::lock);
-        ASSERT_TRUE(RunEvents::posted.wait_for(guard, std::chrono::seconds(20), [] { return !RunEvents::queue.empty(); }));
+        ASSERT_TRUE(RunEvents::posted.wait_for(guard, kHangTime, [] { return !RunEvents::queue.empty(); }));
         e = RunEvents::queue.front();
         RunEvents::queue.pop_front();
     }

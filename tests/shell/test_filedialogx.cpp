@@ -36,6 +36,7 @@
 #include "types/storedrecords.h"
 #include "windows/eventq.h"
 #include "windows/windgeom.h"
+#include "tests/platform/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -257,7 +258,7 @@ TEST_P(FileDialogOnScreen, ChoosesAFileAFolderAndANewNameCentred) {
                                       user.input = input;
                                       user.screen = screen;
                                       user.acts = c.acts;
-                                      user.deadline = Clock::now() + std::chrono::seconds(20);
+                                      user.deadline = Clock::now() + kHangTime;
                                       gUser = &user;
                                       modaluser::AskAgain();
                                       FPath path = NewPath(tree.root);

@@ -30,6 +30,7 @@
 #include "windows/textruns.h"
 #include "windows/wtimers.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/dialogtest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -339,7 +340,7 @@ TEST_F(HelpWindowTest, RunTimeRoutinesFromAnEngineThread) {
         EXPECT_EQ(GetHelpWindowStatus(where, &visible), mgNoErr);
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kHangTime;
     while (!done && std::chrono::steady_clock::now() < deadline) {
         AppServeEvents(-1);
         std::this_thread::yield();

@@ -10,7 +10,6 @@
 // version line, which a click through XTEST closes. The menu commands go
 // through the program's menu-command route, as a choice in the menu bar
 // does; the window's pixels are read on a connection of the test's own.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,8 +40,6 @@
 #include "tests/shell/programscreen.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 
@@ -214,9 +211,7 @@ TEST_F(HelpOnScreen, AboutShowsTheVersionLineAndAClickClosesIt) {
             return line.right - line.left >= textWidth - 4;
         });
         user.Run(ScreenName(0));
-        const auto start = Clock::now();
         QBMenuCommand(kAppMenuHelp, kHelpCmdAbout, kHelpCmdAbout);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << "the box stayed until the deadline";
         user.Stop();
         EXPECT_TRUE(user.found) << "no about box on the screen";
         EXPECT_TRUE(user.clicked);

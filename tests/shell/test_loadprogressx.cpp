@@ -22,6 +22,7 @@
 #include "shell/dialog.h"
 #include "types/storedrecords.h"
 #include "windows/wind.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/shell/alertanswer.h"
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
@@ -57,7 +58,7 @@ void ClickStop(void *) {
     Display *d = XOpenDisplay(DisplayString(gDisplay));
     if (!d) return;
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + kHangTime;
     XWindowAttributes a{};
     while (Clock::now() < deadline && XGetWindowAttributes(d, xw, &a) && a.map_state != IsViewable)
         std::this_thread::yield();

@@ -33,6 +33,7 @@
 #include "shell/dialog_internal.h"
 #include "shell/dialogitems.h"
 #include "shell/prefsdlg.h"
+#include "tests/platform/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -190,7 +191,7 @@ int32 UserProc(WEvent *, intptr_t) {
             return 1;
         }
         u.page++;
-        u.deadline = Clock::now() + std::chrono::seconds(15);
+        u.deadline = Clock::now() + kHangTime;
         // The next page's entry (the Colors page's again after the last).
         gEntry = u.page < kPrefsPageCount ? u.page : kPrefsPageColors;
         ClickItem(u.input, dlg, kPrefsItemPageRing, false);
@@ -289,7 +290,7 @@ TEST_F(PreferencesOnScreen, EachPageShowsAloneAndAColourRedrawsTheVIWindow) {
         const std::unique_ptr<WindRec *, void (*)(WindHandle)> userWindow(gUserWindow, WDestroy);
         User user;
         user.input = connection.get();
-        user.deadline = Clock::now() + std::chrono::seconds(15);
+        user.deadline = Clock::now() + kHangTime;
         gUser = &user;
         {
             MenuClicker menus(name);

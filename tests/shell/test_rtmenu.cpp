@@ -49,6 +49,7 @@
 #include "exec/shellhooks.h"
 #include "shell/appmenu.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/platform/waitlimit.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -229,7 +230,7 @@ void OnEngineThread(const std::function<void()> &op) {
         op();
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kHangTime;
     while (!done && std::chrono::steady_clock::now() < deadline) {
         AppServeEvents(-1);
         std::this_thread::yield();
@@ -425,7 +426,7 @@ TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
     std::atomic<bool> driven{false};
     std::function<void()> drive = [&] {
         using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        const auto deadline = Clock::now() + kHangTime;
         DisplayGuard display{XOpenDisplay(nullptr)};
         Display *d = display.display;
         ASSERT_NE(d, nullptr);
@@ -523,7 +524,7 @@ TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
     gDriverArg = &arg;
     gDriver = nullptr;
     EXPECT_EQ(apptest::RunApp(folder), mgNoErr);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + kHangTime;
     while (gDriver && !driven && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     gDriverProc = nullptr;
     ASSERT_TRUE(driven);

@@ -26,6 +26,7 @@
 #include "tests/exec/virecordtest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/waitlimit.h"
 #include "tests/windows/fakefontmanager.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -357,7 +358,7 @@ TEST_F(VIKeysTest, HookSwappedFromAnotherThreadIsNeverCalledAfterRemoval) {
     constexpr intptr_t kGenerations = 3000;
     // On a loaded machine the generations may all pass before a key is
     // served: they go on, for a bounded time, until a key met the hook.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kHangTime;
     std::thread engine([&] {
         for (intptr_t g = 1;
              g <= kGenerations || (gHookCalls.load() == 0 && std::chrono::steady_clock::now() < deadline); g++) {

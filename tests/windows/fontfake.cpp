@@ -203,6 +203,20 @@ char *FakeGetAtomName(Display *display, Atom atom) {
     return gFake->before_.XGetAtomName(display, atom);
 }
 
+// The stand-in display has no server behind it: nothing to send or wait
+// for, and no window to give a cursor (the busy cursor of a slow load comes
+// here).
+int FakeFlush(Display *display) {
+    return display == reinterpret_cast<Display *>(gFakeDisplay) ? 1 : gFake->before_.XFlush(display);
+}
+int FakeSync(Display *display, Bool discard) {
+    return display == reinterpret_cast<Display *>(gFakeDisplay) ? 1 : gFake->before_.XSync(display, discard);
+}
+int FakeDefineCursor(Display *display, Window window, Cursor cursor) {
+    return display == reinterpret_cast<Display *>(gFakeDisplay) ? 1
+                                                                  : gFake->before_.XDefineCursor(display, window, cursor);
+}
+
 int FakeDefaultScreen(Display *) { return 0; }
 int FakeDisplayWidth(Display *, int) { return kScreenWidth; }
 int FakeDisplayHeight(Display *, int) { return kScreenHeight; }
@@ -231,6 +245,9 @@ FontFake::FontFake(std::vector<FakeFontSpec> fonts, int dpi) : fonts_(std::move(
         gXDoor.XDisplayHeight = FakeDisplayHeight;
         gXDoor.XDisplayWidthMM = FakeDisplayWidthMM;
         gXDoor.XDisplayHeightMM = FakeDisplayHeightMM;
+        gXDoor.XFlush = FakeFlush;
+        gXDoor.XSync = FakeSync;
+        gXDoor.XDefineCursor = FakeDefineCursor;
         XForgetScreenDPI();
     }
 }
@@ -256,6 +273,9 @@ FontFake::~FontFake() {
         gXDoor.XDisplayHeight = before_.XDisplayHeight;
         gXDoor.XDisplayWidthMM = before_.XDisplayWidthMM;
         gXDoor.XDisplayHeightMM = before_.XDisplayHeightMM;
+        gXDoor.XFlush = before_.XFlush;
+        gXDoor.XSync = before_.XSync;
+        gXDoor.XDefineCursor = before_.XDefineCursor;
         if (gDisplay == reinterpret_cast<Display *>(gFakeDisplay)) gDisplay = nullptr;
         XForgetScreenDPI();
     }

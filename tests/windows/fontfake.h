@@ -39,7 +39,8 @@ FakeFontSpec FakeMonospacedFont(const std::string &name, int pixels, const std::
 
 // While an object lives, the X door's font calls answer from its fonts. One
 // at a time. With no display open it also stands in a display whose screen
-// has the given resolution (XScreenDPI reports it), and takes it away again.
+// has the given resolution (XScreenDPI reports it), where flushes, syncs and
+// cursors do nothing, and takes it away again.
 class FontFake {
 public:
     explicit FontFake(std::vector<FakeFontSpec> fonts, int dpi = 75);

@@ -18,7 +18,7 @@ class MainLoopTest : public XDisplayTest {
 protected:
     // Serves X input and queued events with one-pass loops until done holds;
     // false after timeoutMs.
-    bool Serve(const std::function<bool()> &done, int timeoutMs = 5000) {
+    bool Serve(const std::function<bool()> &done, int timeoutMs = kHangMs) {
         return PumpUntil(done, [] { WMainLoop(0); }, timeoutMs);
     }
     // Serves until neither the X connection nor the queue holds anything and

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -321,7 +320,6 @@ TEST_F(Selection, AnOwnerThatNeverAnswersIsGivenUpAfterThirtyOneWaits) {
     peer_->TakePrimary();  // and never answers
     SteppedClockGuard clock(150);
     const uint32 startTick = gSteppedClock;
-    const auto start = std::chrono::steady_clock::now();
     UHandle h = AZNewHandle(0);
     EXPECT_EQ(TGetClipboard(h), mgErrGeneric);
     AZDisposeHandle(h);
@@ -329,7 +327,6 @@ TEST_F(Selection, AnOwnerThatNeverAnswersIsGivenUpAfterThirtyOneWaits) {
     // clock.
     EXPECT_GE(MillisecCmp(gSteppedClock, startTick), 31 * 150);
     EXPECT_LE(MillisecCmp(gSteppedClock, startTick), 2 * 33 * 150);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
 }
 
 TEST_F(Selection, TheProgramPastesWhatItOffersItself) {

@@ -33,6 +33,7 @@
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
 #include "graphics/xdoor.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 
@@ -122,9 +123,10 @@ protected:
         return n;
     }
 
-    // Runs single passes of the main loop until done holds or 5 s pass.
+    // Runs single passes of the main loop until done holds; false when it
+    // never does.
     static bool LoopUntil(const std::function<bool()> &done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto end = std::chrono::steady_clock::now() + kHangTime;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             WMainLoop(0);

@@ -18,13 +18,14 @@
 #include "platform/qbhooks.h"
 #include "windows/mainloop.h"
 #include "windows/mainloop_x.h"
+#include "tests/platform/waitlimit.h"
 
 namespace {
 
 // The countdown word lives in the occurrence manager's block.
 QB_PLATFORM_TESTS(occurrences);
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = kHangMs;
 
 TEST(WindowHooks, TheWindowLayerRegistersItsAlertAndSleep) {
     PlatformHooks saved = gPlatformHooks;

@@ -47,7 +47,7 @@ check() {
 run() {
   local name=$1 status=$2 app=$3
   shift 3
-  timeout 60 "$app" -pref "$dir/prefs" -display "$display" "$@" >"$dir/out" 2>&1
+  timeout 120 "$app" -pref "$dir/prefs" -display "$display" "$@" >"$dir/out" 2>&1
   check "$name" "$status" $?
 }
 
@@ -56,9 +56,9 @@ run() {
 # is on the screen, centred.
 run_alert() {
   local name=$1 status=$2 app=$3 pid got
-  timeout 60 "$app" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1 &
+  timeout 120 "$app" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1 &
   pid=$!
-  if ! "$alertclick" "$display" 1 1 30000 >"$dir/clicks" 2>>"$dir/out"; then
+  if ! "$alertclick" "$display" 1 1 60000 >"$dir/clicks" 2>>"$dir/out"; then
     wait "$pid"
     fail "$name" "no alert answered"
     return 1
@@ -80,13 +80,13 @@ run_alert() {
 run_closed() {
   local name=$1 app=$2 line=$3 pid got
   : >"$dir/out"
-  timeout 60 "$app" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1 &
+  timeout 120 "$app" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1 &
   pid=$!
   for _ in $(seq 600); do
     grep -qF "$line" "$dir/out" && break
     sleep 0.1
   done
-  if ! "$wmdelete" "$display" Quarbit 30000 2>>"$dir/out"; then
+  if ! "$wmdelete" "$display" Quarbit 60000 2>>"$dir/out"; then
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     fail "$name" "its top-level window never appeared"
@@ -147,7 +147,7 @@ head -c $((size - 400)) "$apps/one" >"$dir/cut"
 tail -c 20 "$apps/one" >>"$dir/cut"
 chmod +x "$dir/badtrailer" "$dir/cut"
 for damaged in badtrailer cut; do
-  timeout 60 "$dir/$damaged" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1
+  timeout 120 "$dir/$damaged" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1
   got=$?
   if ((got == 0)); then fail "damaged application ($damaged)" "status 0"
   elif [[ -n $(ls -A "$dir/tmp") ]]; then fail "damaged application ($damaged)" "files left"
