@@ -81,7 +81,7 @@ void BM_DialogListing(benchmark::State &state) {
     if (FTextToPath(dir.data(), int32(dir.size()), &path) != mgNoErr) Fail("no path");
     const uint8 prompt[] = "\x0B" "Choose a VI";
     gState = &state;
-    gSaved = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr});
+    gSaved = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr, nullptr});
     const MgErr err = ShellFileDialog(kDlgCentre, kDlgCentre, prompt, path, nullptr, nullptr, kFDFiles | kFDMustExist,
                                       0, nullptr, nullptr, -1);
     WRestoreMainLoopHooks(gSaved);

@@ -185,7 +185,7 @@ void BM_HighlightProject(benchmark::State &state) {
     run.menu = m;
     run.input = in.input;
     gRun = &run;
-    const WMainLoopHooks saved = WSetMainLoopHooks(WMainLoopHooks{HighlightSlice, NothingImportant});
+    const WMainLoopHooks saved = WSetMainLoopHooks(WMainLoopHooks{HighlightSlice, NothingImportant, nullptr});
     const Rect anchor = {100, 200, 100, 200};
     int32 id = 0, item = 0;
     MDoPopUp(m, &anchor, 0, &id, &item, kMPopUpAtAnchor, 0, 0);

@@ -72,7 +72,7 @@ std::string gServerOutput;
 // seconds.
 void ServeUntil(const std::function<bool()> &done, const char *what) {
     struct HooksGuard {
-        WMainLoopHooks saved = WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant});
+        WMainLoopHooks saved = WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant, nullptr});
         ~HooksGuard() { WRestoreMainLoopHooks(saved); }
     } hooks;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

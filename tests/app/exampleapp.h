@@ -68,11 +68,8 @@ protected:
         // idle time runs execution.
         WSetEventProc(gAppWind, AppEventProc);
         ScopedHooks<WMainLoopHooks> background{WSetMainLoopHooks, WRestoreMainLoopHooks,
-                                               WMainLoopHooks{WBackground, WBackgroundImportant}};
-        FPath path = nullptr;  // OpenInstrument takes it over
-        ASSERT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
-        UHandle vi = nullptr;
-        ASSERT_EQ(OpenInstrument(path, &vi, 1), 0);
+                                               WMainLoopHooks{WBackground, WBackgroundImportant, nullptr}};
+        UHandle vi = apptest::OpenVIFile(file, 1);
         ASSERT_NE(vi, nullptr);
         AtScopeEnd close([&] {
             CloseInstrument(vi, 0, 0, 0);

@@ -38,6 +38,9 @@ QB_PLATFORM_TESTS(memory);
 
 namespace {
 
+// A scale item of an axis is numbered from the axis list's scale items on.
+constexpr int32 kScaleItems = kAxisInfoScaleItems;
+
 constexpr float64 kNaN = std::numeric_limits<float64>::quiet_NaN();
 
 // A graph with an X scale (horizontal, 0..10 over pixels 100..300) and a Y
@@ -53,10 +56,10 @@ protected:
         window_.emplace(kTitle);
         graph = p.New(kClassGraph);
         p.SetBounds(graph, 0, 0, 240, 320);
-        xScale = Scale(graph, kPartXScale, true, 0, 10, 100, 300);
-        yScale = Scale(graph, kPartYScale, false, 0, 10, 110, 10);
+        xScale = Scale(graph, kPartXScale, true, 0, 10);
+        yScale = Scale(graph, kPartYScale, false, 0, 10);
         ramp = p.New(kClassGraph);
-        rampScale = Scale(ramp, kPartScale, false, 0, 100, 200, 0);
+        rampScale = Scale(ramp, kPartScale, false, 0, 100);
         p.SetFlags(rampScale, ObjAt(p.heap, rampScale)->flags | kScaleColourScale);
     }
     void TearDown() override {
@@ -68,7 +71,7 @@ protected:
         DPForgetRegisteredMethods();
     }
 
-    int32 Scale(int32 owner, int32 id, bool horizontal, float64 min, float64 max, int16 pixStart, int16 pixEnd) {
+    int32 Scale(int32 owner, int32 id, bool horizontal, float64 min, float64 max) {
         const int32 scale = p.Part(owner, kClassScale, id, 0);
         const int32 ref = ds.Grow(kScaleRecordSize, 8);
         p.SetWord(scale, kScaleValueAt, ref);
@@ -118,7 +121,7 @@ protected:
     // The X axis's range read back as displayed.
     std::pair<float64, float64> Range() {
         PropValue r("{dbl, dbl, dbl}");
-        ReadAxis(kAxisInfoScaleItems + kScaleInfoRange - 1, r);
+        ReadAxis(kScaleItems + kScaleInfoRange - 1, r);
         return {r.At<float64>(0), r.At<float64>(8)};
     }
 
@@ -134,8 +137,8 @@ private:
 // Limits written alone push the other limit a tenth beyond; values that
 // cannot be taken change nothing.
 TEST_F(GrafAttrTest, LimitsWrittenAlone) {
-    constexpr int32 kMin = kAxisInfoScaleItems + kScaleInfoMinimum - 1;
-    constexpr int32 kMax = kAxisInfoScaleItems + kScaleInfoMaximum - 1;
+    constexpr int32 kMin = kScaleItems + kScaleInfoMinimum - 1;
+    constexpr int32 kMax = kScaleItems + kScaleInfoMaximum - 1;
     struct Case {
         float64 min, max;
         int32 item;
@@ -168,13 +171,13 @@ TEST_F(GrafAttrTest, LimitsWrittenAlone) {
 TEST_F(GrafAttrTest, SixtyFourBitLimits) {
     Set(xScale, 0.4, 7.6);
     PropValue r("{i64, i64, u64}");
-    ReadAxis(kAxisInfoScaleItems + kScaleInfoRange - 1, r);
+    ReadAxis(kScaleItems + kScaleInfoRange - 1, r);
     EXPECT_EQ(r.At<int64_t>(0), 0);
     EXPECT_EQ(r.At<int64_t>(8), 8);
     EXPECT_EQ(r.At<uint64_t>(16), 1u);
     PropValue w("i64");
     w.Put<int64_t>(0, -3);
-    EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoMinimum - 1, w), 0x20200);
+    EXPECT_EQ(WriteAxis(kScaleItems + kScaleInfoMinimum - 1, w), 0x20200);
     EXPECT_EQ(Range().first, -3);
 }
 
@@ -219,7 +222,7 @@ TEST_F(GrafAttrTest, OffsetAndMultiplier) {
 // horizontal scale growing rightwards and a vertical one growing upwards
 // read 0.
 TEST_F(GrafAttrTest, Inverted) {
-    constexpr int32 kInverted = kAxisInfoScaleItems + kScaleInfoInverted - 1;
+    constexpr int32 kInverted = kScaleItems + kScaleInfoInverted - 1;
     struct Case {
         int32 scale;
         uint8 write;
@@ -253,20 +256,20 @@ TEST_F(GrafAttrTest, Inverted) {
 TEST_F(GrafAttrTest, ValuesThatCannotBeTaken) {
     PropValue inc("dbl");
     inc.Put<float64>(0, 2);
-    EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoIncrement - 1, inc), 0);
+    EXPECT_EQ(WriteAxis(kScaleItems + kScaleInfoIncrement - 1, inc), 0);
     EXPECT_EQ(Get(xScale).inc, 1);
     PropValue mapping("i16");
     mapping.Put<int16>(0, 2);
-    EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoMapping - 1, mapping), 0);
+    EXPECT_EQ(WriteAxis(kScaleItems + kScaleInfoMapping - 1, mapping), 0);
     EXPECT_EQ(Get(xScale).mapping, 0);
     PropValue style("u8");
     style.Put<uint8>(0, 9);
     const uint32 flags = Flags(xScale);
-    EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoStyle - 1, style), 0);
+    EXPECT_EQ(WriteAxis(kScaleItems + kScaleInfoStyle - 1, style), 0);
     EXPECT_EQ(Flags(xScale), flags);
     PropValue text("string");
     AttrParams b = text.Block(0);
-    EXPECT_EQ(WriteGraphScaleInfo(p.heap, graph, kAxisInfoScaleItems + kScaleInfoMinimum - 1, &b, kPartXScale, 0), 0);
+    EXPECT_EQ(WriteGraphScaleInfo(p.heap, graph, kScaleItems + kScaleInfoMinimum - 1, &b, kPartXScale, 0), 0);
     EXPECT_NE(b.err, 0);
     EXPECT_EQ(Get(xScale).min, 0);
     // A part the graph does not have: nothing read or written.
@@ -282,7 +285,7 @@ TEST_F(GrafAttrTest, ValuesThatCannotBeTaken) {
 TEST_F(GrafAttrTest, WholeScaleClusterAndInteractive) {
     PropValue off("bool");
     off.Put<uint8>(0, 0);
-    EXPECT_EQ(WriteAxis(kAxisInfoScaleItems + kScaleInfoInteractive - 1, off), 0);
+    EXPECT_EQ(WriteAxis(kScaleItems + kScaleInfoInteractive - 1, off), 0);
     EXPECT_NE(Flags(xScale) & kScaleNotInteractive, 0u);
     Set(xScale, 2, 8);
     const char *kAxis = "{i32, {dbl, dbl}, u8, {u8, u8}, {dbl, dbl, dbl}, bool, u8, bool}";

@@ -105,6 +105,15 @@ public:
     UHandle LoadVIOf(const std::string &file, const std::string &name) { return LoadVI(file, name); }
 
 protected:
+    // Loads the test VI of that name with its panel: the panel's heap, or
+    // null when either load failed, which fails the test.
+    UHandle LoadPanelOf(const std::string &name) {
+        UHandle vi = LoadVI(VIFile(name), VIName(name));
+        if (!vi) return nullptr;
+        EXPECT_EQ(LoadFPHeap(vi), mgNoErr) << name;
+        return VIGetPanelHeap(vi);
+    }
+
     LoaderShellScope fShell{[] {
         LoaderShellServices s{};
         s.oneButtonAlert = RecordAlert;
@@ -194,10 +203,8 @@ TEST_F(HeapLoad, DamagedImageWordsAreLoadErrorsLeavingNothing) {
 // word; the panel's unload gives the images back.
 TEST_F(HeapLoad, CosmeticsShareTheirCustomImages) {
     ImageManager images;
-    UHandle vi = LoadVI(VIFile("images_whole"), VIName("images_whole"));
-    ASSERT_NE(vi, nullptr);
-    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
-    UHandle panel = VIGetPanelHeap(vi);
+    UHandle panel = LoadPanelOf("images_whole");
+    ASSERT_NE(panel, nullptr);
     std::vector<int32> all = LiveObjects(panel);
     ASSERT_EQ(all.size(), 5u);
     const int32 cos = all[2], lab = all[3], mc = all[4];
@@ -255,10 +262,8 @@ TEST_F(HeapLoad, AContainerKeepsItsTokenDataAndPictureUntilUnloaded) {
     LoadEachVariant(this, QB_CONTAINER_VARIANTS, 2);
     EXPECT_EQ(gNumCustomPicts, 0);
 
-    UHandle vi = LoadVI(VIFile("container_whole"), VIName("container_whole"));
-    ASSERT_NE(vi, nullptr);
-    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
-    UHandle panel = VIGetPanelHeap(vi);
+    UHandle panel = LoadPanelOf("container_whole");
+    ASSERT_NE(panel, nullptr);
     std::vector<int32> all = LiveObjects(panel);
     ASSERT_EQ(all.size(), 3u);
     const int32 ct = all[2];
@@ -467,10 +472,8 @@ TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
 // after; an object without a Doit method does nothing and says so, so that
 // a re-layout leaves the panel marked.
 TEST_F(HeapLoad, ActionsReachThePanelRootAlongItsPath) {
-    UHandle vi = LoadVI(VIFile("whole"), VIName("whole"));
-    ASSERT_NE(vi, nullptr);
-    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
-    UHandle panel = VIGetPanelHeap(vi);
+    UHandle panel = LoadPanelOf("whole");
+    ASSERT_NE(panel, nullptr);
     ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
     const int32 root = PanelHdrExt(panel)->topObject;
     struct Seen {
@@ -697,10 +700,8 @@ TEST_F(PanelFonts, ATablesFontsAreLiveWhileItsPanelIs) {
         SCOPED_TRACE(slow ? "a slow load" : "a quick load");
         std::optional<ScopedHooks<MilliSecsSource>> clock;
         if (slow) clock.emplace(SetMilliSecsSource, SetMilliSecsSource, HurriedClock);
-        UHandle vi = LoadVI(VIFile("table_loads"), VIName("table_loads"));
-        ASSERT_NE(vi, nullptr);
-        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
-        UHandle panel = VIGetPanelHeap(vi);
+        UHandle panel = LoadPanelOf("table_loads");
+        ASSERT_NE(panel, nullptr);
         const int32 table = LiveObjects(panel).back();
         UHandle description = SlotAt(panel, table, kDDODescriptionAt);
         ASSERT_NE(description, nullptr);
@@ -760,10 +761,8 @@ TEST_F(HeapLoad, UnloadingAPanelEndsTheEditOfALabelsText) {
     enum Installed { kUnderTheControl, kAsTheLabel, kAnotherText };
     for (Installed installed : {kUnderTheControl, kAsTheLabel, kAnotherText}) {
         SCOPED_TRACE(installed);
-        UHandle vi = LoadVI(VIFile("label_of_numeric_loads"), VIName("label_of_numeric_loads"));
-        ASSERT_NE(vi, nullptr);
-        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
-        UHandle panel = VIGetPanelHeap(vi);
+        UHandle panel = LoadPanelOf("label_of_numeric_loads");
+        ASSERT_NE(panel, nullptr);
         ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
         const std::vector<int32> all = LiveObjects(panel);
         ASSERT_EQ(all.size(), 7u);

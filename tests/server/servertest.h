@@ -95,7 +95,7 @@ struct ProgramLoop {
     WMainLoopHooks before;
     WEventProc proc = WGetEventProc(gAppWind);
     explicit ProgramLoop(int32 (*background)(int32) = WBackground)
-        : before(WSetMainLoopHooks(WMainLoopHooks{background, WBackgroundImportant})) {
+        : before(WSetMainLoopHooks(WMainLoopHooks{background, WBackgroundImportant, nullptr})) {
         WSetEventProc(gAppWind, AppEventProc);
     }
     ~ProgramLoop() {

@@ -42,7 +42,7 @@ class AlertAnswers {
 public:
     explicit AlertAnswers(std::vector<Answer> answers = {}) : answers_(std::move(answers)) {
         sActive = this;
-        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr});
+        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr, nullptr});
     }
     ~AlertAnswers() {
         WRestoreMainLoopHooks(saved_);

@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "exec/callchain.h"
+#include "loader/loader.h"
 #include "objects/objservices.h"
 #include "platform/qberrors.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qbhooks.h"
+#include "platform/qbpath.h"
 #include "runtime/rtinstall.h"
 #include "shell/appinit.h"
 #include "shell/appmain.h"
@@ -221,6 +223,18 @@ private:
 
 // The file dialogs the last RunApp cancelled.
 inline int gFileDialogsCancelled = 0;
+
+// Opens the VI file as the program opens a document (OpenInstrument with
+// flags): the VI, or null when its path or its opening failed, which fails
+// the test.
+inline UHandle OpenVIFile(const std::string &file, int32 flags) {
+    FPath path = nullptr;  // OpenInstrument takes it over
+    EXPECT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr) << file;
+    UHandle vi = nullptr;
+    if (path) EXPECT_EQ(OpenInstrument(path, &vi, flags), 0) << file;
+    EXPECT_NE(vi, nullptr) << file;
+    return vi;
+}
 
 // Runs the program on the display's screen (the first by default) with the
 // documents given; body (when set) runs between InitApp and UnInitApp in

@@ -39,9 +39,7 @@ protected:
         const MgErr err = apptest::RunApp(folder, {}, [&] {
             // The test's own connection, opened once for the test.
             if (!display()) ASSERT_TRUE(OpenReader());
-            FPath path = nullptr;  // OpenInstrument takes it over
-            ASSERT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
-            ASSERT_EQ(OpenInstrument(path, &vi_, kOpenPanel), 0);
+            vi_ = apptest::OpenVIFile(file, kOpenPanel);
             ASSERT_NE(vi_, nullptr);
             AtScopeEnd close([this] {
                 CloseInstrument(vi_, 0, 0, 0);

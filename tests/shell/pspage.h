@@ -3,7 +3,9 @@
 // PPM and read back. Shared by the tests of printed panels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -18,6 +20,22 @@ struct Ppm {
         return reinterpret_cast<const uint8 *>(rgb.data()) + 3 * (size_t(y) * size_t(width) + size_t(x));
     }
 };
+
+// The smallest box around every pixel of one colour: top and left inclusive,
+// bottom and right exclusive; bottom is -1 when the colour is not there.
+struct PpmBox {
+    int32 top = 0, left = 0, bottom = -1, right = -1;
+};
+inline PpmBox ColourBox(const Ppm &page, const uint8 rgb[3]) {
+    PpmBox box{page.height, page.width, -1, -1};
+    for (int32 y = 0; y < page.height; y++)
+        for (int32 x = 0; x < page.width; x++)
+            if (!memcmp(page.At(x, y), rgb, 3)) {
+                box.top = std::min(box.top, y), box.left = std::min(box.left, x);
+                box.bottom = std::max(box.bottom, y + 1), box.right = std::max(box.right, x + 1);
+            }
+    return box;
+}
 
 inline bool ReadPpm(const std::string &path, Ppm *out) {
     std::ifstream in(path, std::ios::binary);

@@ -289,6 +289,24 @@ TEST_F(AppMenu, FileDialogFiltersAreNotSupported) { EXPECT_EQ(InstallFDFilter(),
 
 void CountFiring(void *counter) { ++*static_cast<int32 *>(counter); }
 
+// A quit notification on an occurrence of its own, whose firings it counts;
+// the occurrence and its handler go with it.
+struct CountedQuitNotification {
+    Occurrence occurrence = AllocOccur();
+    int32 fired = 0;
+    OccurHdlr handler = AllocOccurHdlr(occurrence, CountFiring, &fired);
+    CountedQuitNotification() {
+        EXPECT_EQ(OnOccurrence(handler, 1), mgNoErr);
+        EXPECT_EQ(InstallQuitNotification(occurrence, 1, nullptr), mgNoErr);
+    }
+    CountedQuitNotification(const CountedQuitNotification &) = delete;
+    CountedQuitNotification &operator=(const CountedQuitNotification &) = delete;
+    ~CountedQuitNotification() {
+        DeallocOccurHdlr(handler);
+        DeallocOccur(occurrence);
+    }
+};
+
 // Registered occurrences are fired in place of quitting, even with no VI
 // running; the quit occurrence is handed to every registrant. Removing one
 // that is not registered is refused; once none is left, Quit quits.
@@ -431,21 +449,15 @@ TEST_F(AppMenu, QuitInsideAProxyLoopLeavesItFirst) {
 // the quit that follows in the loop around it is still the signal's: the
 // quit notifications are passed over there as well.
 TEST_F(AppMenu, ASignalsQuitInsideAProxyLoopStaysTheSignals) {
-    Occurrence mine = AllocOccur();
-    int32 fired = 0;
-    OccurHdlr h = AllocOccurHdlr(mine, CountFiring, &fired);
-    ASSERT_EQ(OnOccurrence(h, 1), mgNoErr);
-    ASSERT_EQ(InstallQuitNotification(mine, 1, nullptr), mgNoErr);
+    CountedQuitNotification mine;
     gProxyRootLoop = 1;
     AppQuitOnSignal(SIGTERM);
     EXPECT_EQ(QueuedCodes(), (std::vector<intptr_t>{weLeaveProxyLoop, weQuit}));
     gProxyRootLoop = 0;
     QBMenuCommand(10, 0, 24);  // the quit event, served by the loop around
     ChkOccurrences();
-    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(mine.fired, 0);
     EXPECT_EQ(gWQuitFlag, 1);
-    DeallocOccurHdlr(h);
-    DeallocOccur(mine);
 }
 
 // QBShutDown queues one quit however often it is called, marks the quit as
@@ -632,19 +644,13 @@ TEST_F(QuitWhileRunning, AVIThatKeepsItsRunIsLeftToTheClose) {
 // quit notifications (which could keep the program running) are passed
 // over, and the run is aborted before every VI is closed.
 TEST_F(QuitWhileRunning, ATerminationSignalQuitsWithoutAskingOrNotifying) {
-    Occurrence mine = AllocOccur();
-    int32 fired = 0;
-    OccurHdlr h = AllocOccurHdlr(mine, CountFiring, &fired);
-    ASSERT_EQ(OnOccurrence(h, 1), mgNoErr);
-    ASSERT_EQ(InstallQuitNotification(mine, 1, nullptr), mgNoErr);
+    CountedQuitNotification mine;
     AppQuitOnSignal(SIGTERM);
     ChkOccurrences();
-    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(mine.fired, 0);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"TCPServerShutDown", "Abort", "AppServerShutDown"}));
     EXPECT_EQ(gTestSet, nullptr);
     EXPECT_EQ(gWQuitFlag, 1);
-    DeallocOccurHdlr(h);
-    DeallocOccur(mine);
 }
 
 // A signal served while the Quit command's question waits quits at once;

@@ -344,8 +344,8 @@ TEST_F(AppMenus, VITitlesAndLibraries) {
                             {{kRsrcKindTITL, 0, "", bytes(std::string("\xC8short"))}}),
               mgNoErr);
     ASSERT_EQ(WriteLibrary((project / "tools.vpk").string(),
-                           {{"b.vi", kRsrcKindQBIN, kVILibTopLevel}, {"a.vi", kRsrcKindQBIN, kVILibTopLevel},
-                            {"helper.vi", kRsrcKindQBIN, 0}}),
+                           {{"b.vi", kRsrcKindQBIN, kVILibTopLevel, {}}, {"a.vi", kRsrcKindQBIN, kVILibTopLevel, {}},
+                            {"helper.vi", kRsrcKindQBIN, 0, {}}}),
               mgNoErr);
     Write(project / "broken.vpk", std::string(64, 'z'));
 

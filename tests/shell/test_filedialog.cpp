@@ -63,7 +63,7 @@ public:
     typedef std::function<void(Dlg)> Step;
     explicit DialogScript(std::vector<Step> steps = {}) : steps_(std::move(steps)) {
         sActive = this;
-        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr});
+        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr, nullptr});
     }
     ~DialogScript() {
         WRestoreMainLoopHooks(saved_);

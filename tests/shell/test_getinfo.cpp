@@ -56,7 +56,7 @@ public:
     enum class End { kCloseBox, kOK, kCancelButton };
     explicit InfoReader(End end) : end_(end) {
         sActive = this;
-        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr});
+        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr, nullptr});
     }
     ~InfoReader() {
         WRestoreMainLoopHooks(saved_);

@@ -84,7 +84,7 @@ protected:
 TEST_F(GetInfoX, TheDialogDrawsTheNameAndThePath) {
     WithRoadPanel([&] {
         sActive = this;
-        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr});
+        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr, nullptr});
         EXPECT_EQ(DoVIGetInfoBox(vi_, 1), 0);
         WRestoreMainLoopHooks(saved_);
         sActive = nullptr;

@@ -53,11 +53,7 @@ TEST_F(LabelLoadX, AGraphCursorsNameTextIsCheckedAsAFreeLabel) {
         ObjectServices noting{};
         noting.oLoad = LoadAndNote;
         ScopedHooks<ObjectServices> loads(ObjSetHooks, ObjRestoreHooks, noting);
-        FPath path = nullptr;  // OpenInstrument takes it over
-        const std::string file = QB_CURSOR_LABELS_VI;
-        ASSERT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
-        UHandle vi = nullptr;
-        ASSERT_EQ(OpenInstrument(path, &vi, 0), 0);
+        UHandle vi = apptest::OpenVIFile(QB_CURSOR_LABELS_VI, 0);
         ASSERT_NE(vi, nullptr);
         EXPECT_EQ(LoadFPHeap(vi), mgNoErr);
         CloseInstrument(vi, 0, 0, 0);

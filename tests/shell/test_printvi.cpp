@@ -345,13 +345,7 @@ TEST_F(PrintVI, PostScriptPageRendersAsThePanel) {
     EXPECT_EQ(page.height, 792);
 
     // Where the panel's colour lies on the page.
-    int32 top = page.height, left = page.width, bottom = -1, right = -1;
-    for (int32 y = 0; y < page.height; y++)
-        for (int32 x = 0; x < page.width; x++)
-            if (!memcmp(page.At(x, y), kColour, 3)) {
-                top = std::min(top, y), left = std::min(left, x);
-                bottom = std::max(bottom, y + 1), right = std::max(right, x + 1);
-            }
+    const auto [top, left, bottom, right] = ColourBox(page, kColour);
     ASSERT_GE(bottom, 0) << "the panel's colour is on the page";
     EXPECT_EQ(bottom - top, kHeight);
     EXPECT_EQ(right - left, kWidth);

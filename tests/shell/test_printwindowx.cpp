@@ -35,7 +35,7 @@ class ReturnToDialogs {
 public:
     ReturnToDialogs() {
         sActive = this;
-        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr});
+        saved_ = WSetMainLoopHooks(WMainLoopHooks{Slice, nullptr, nullptr});
     }
     ~ReturnToDialogs() {
         WRestoreMainLoopHooks(saved_);
@@ -124,17 +124,11 @@ TEST_F(PrintWindowX, ThePrintedPageShowsTheGraphsLabels) {
     // The panel's grey, then the first white inside it: the top-left pixel
     // inside the XY graph's plot area, (30, 60) on the panel.
     constexpr uint8 kGrey[3] = {0xCC, 0xCC, 0xCC}, kWhite[3] = {0xFF, 0xFF, 0xFF};
-    int32 top = paper.height, left = paper.width, bottom = -1, right = -1;
-    for (int32 y = 0; y < paper.height; y++)
-        for (int32 x = 0; x < paper.width; x++)
-            if (!memcmp(paper.At(x, y), kGrey, 3)) {
-                top = std::min(top, y), left = std::min(left, x);
-                bottom = std::max(bottom, y + 1), right = std::max(right, x + 1);
-            }
-    ASSERT_GE(bottom, 0) << "the panel's grey is on the page";
+    const PpmBox grey = ColourBox(paper, kGrey);
+    ASSERT_GE(grey.bottom, 0) << "the panel's grey is on the page";
     int32 dx = -1, dy = -1;
-    for (int32 y = top; y < bottom && dy < 0; y++)
-        for (int32 x = left; x < right; x++)
+    for (int32 y = grey.top; y < grey.bottom && dy < 0; y++)
+        for (int32 x = grey.left; x < grey.right; x++)
             if (!memcmp(paper.At(x, y), kWhite, 3)) {
                 dx = x - 60, dy = y - 30;
                 break;

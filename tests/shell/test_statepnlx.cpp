@@ -96,11 +96,7 @@ TEST_F(RangeStatePanelX, ASuspendedVIShowsItsControlOutOfRange) {
         // As the program's main loop: the application window serves the
         // engine's user events.
         WSetEventProc(gAppWind, AppEventProc);
-        FPath path = nullptr;  // OpenInstrument takes it over
-        const std::string file = QB_RANGE_VI;
-        ASSERT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
-        UHandle vi = nullptr;
-        ASSERT_EQ(OpenInstrument(path, &vi, 1), 0);
+        UHandle vi = apptest::OpenVIFile(QB_RANGE_VI, 1);
         ASSERT_NE(vi, nullptr);
         AtScopeEnd close([&] {
             // The suspension ends as the engine's own transition does.

@@ -54,7 +54,7 @@ protected:
         savedHot_ = gMGConfigSettings.hotMenus;
         savedDrop_ = gMGConfigSettings.dropThroughClicks;
         savedIgnore_ = gIgnoreDisabledStatus;
-        WSetMainLoopHooks(WMainLoopHooks{ScriptSlice, Ask});
+        WSetMainLoopHooks(WMainLoopHooks{ScriptSlice, Ask, nullptr});
         // The document window under every menu: the pointer is always over
         // one of the program's windows, so every motion reaches it.
         desk_ = MakeWindow(kWStyleDocWindow, kDeskRect);

@@ -597,7 +597,7 @@ TEST_F(MenuScrollBarTrack, AHeldArrowScrollsUntilReleased) {
     gHeldMenu = m;
     gHeldTest = this;
     gReleased = false;
-    WSetMainLoopHooks(WMainLoopHooks{ReleaseAtRow5, Ask});
+    WSetMainLoopHooks(WMainLoopHooks{ReleaseAtRow5, Ask, nullptr});
     const uint32 start = gClock.load();
     WStartTrack();
     DoMenuScrollBarTrack(m, &bar, press, weMouseDown);

@@ -56,7 +56,7 @@ class MainLoop : public LoopTest {
 protected:
     void SetUp() override {
         LoopTest::SetUp();
-        saved_ = WSetMainLoopHooks(WMainLoopHooks{CountSlice, CountAsk});
+        saved_ = WSetMainLoopHooks(WMainLoopHooks{CountSlice, CountAsk, nullptr});
         gSlices = gAsks = 0;
         gUrgency = 0;
     }

@@ -42,7 +42,7 @@ class WTimers : public LoopTest {
 protected:
     void SetUp() override {
         LoopTest::SetUp();
-        savedLoop_ = WSetMainLoopHooks(WMainLoopHooks{UrgentSlice, Urgent});
+        savedLoop_ = WSetMainLoopHooks(WMainLoopHooks{UrgentSlice, Urgent, nullptr});
         gPasses = 0;
         gClock = kStart;
         savedClock_ = SetMilliSecsSource(TestClock);

@@ -26,7 +26,7 @@ class TrackClockTest : public LoopTest {
 protected:
     void SetUp() override {
         LoopTest::SetUp();
-        savedHooks_ = WSetMainLoopHooks(WMainLoopHooks{Slice, Ask});
+        savedHooks_ = WSetMainLoopHooks(WMainLoopHooks{Slice, Ask, nullptr});
         gStep = gUrgency = gSlices = 0;
         gSliceFlag = -1;
     }

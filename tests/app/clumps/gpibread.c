@@ -3,11 +3,10 @@
  * for it returns to the engine, which queues the clump again at Owned),
  * reads from the instrument at address 5 synchronously with no time-out,
  * prints how the read ended and releases the board. */
-#include "clump.h"
+#include "tests/loader/loadrun/clumpinit.h"
+/* After clump.h, which the line above brings. */
 #include "gpibclump.h"
 #include "gpibread_offsets.h"
-
-typedef int32_t (*InitProc)(DataSpace *ds);
 
 /* A run-time routine this code calls beyond those of clump.h. */
 int32_t DBPrintf(const char *fmt, ...);
@@ -20,15 +19,20 @@ int32_t DBPrintf(const char *fmt, ...);
 #define CALL(ds) ((GPIBCallRec *)((char *)(ds) + QBVI_call))
 #define FIELD(ds, type, f) QB_FIELD(type, (char *)(ds) + QBVI_call, QB_GPIBCALL_##f)
 
-static int32_t InitData(DataSpace *ds) {
-    (void)ds;
-    return 0;
-}
-
 static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
     QBLeaveOwnEntry(ds, qe);
     return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
+}
+
+/* Acquires or releases the board (op), the clump to go on at next: when the
+ * answer is wait (queued, or sent home), it returns to the engine, which
+ * goes on at next in its time; else it goes on at once. */
+static QBCodeAddr Board(QE *qe, int32_t op, int32_t wait, QBCodeAddr (*next)(QE *)) {
+    int32_t access = 0;
+    QB_FIELD(QBCodeAddr, qe, QB_QE_resume) = (QBCodeAddr)next;
+    GPIBUnitAccess(BOARD, &access, qe, op);
+    return access == wait ? 0 : next(qe);
 }
 
 /* The board is this clump's: the read waits for the answer, then the board
@@ -42,27 +46,18 @@ QBCodeAddr Owned(QE *qe) {
     I32(readStatus) = (uint16_t)FIELD(ds, int16_t, status);
     I32(readErr) = FIELD(ds, int32_t, err);
     DBPrintf("GPIBRead.vi: read %ld (status 0x%lx, error %ld)", I32(readResult), I32(readStatus), I32(readErr));
-    int32_t access = 0;
-    QB_FIELD(QBCodeAddr, qe, QB_QE_resume) = (QBCodeAddr)&Finish;
-    GPIBUnitAccess(BOARD, &access, qe, QB_UNIT_RELEASE);
-    if (access == QB_UNIT_SENT_HOME) return 0;
-    return Finish(qe);
+    return Board(qe, QB_UNIT_RELEASE, QB_UNIT_SENT_HOME, Finish);
 }
 
 /* The code entry, called by the C routine at the start of a run. */
 QBCodeAddr Start(QE *qe) {
     DataSpace *ds = qbDS;
     QBTakeOwnEntry(ds);
-    int32_t access = 0;
-    QB_FIELD(QBCodeAddr, qe, QB_QE_resume) = (QBCodeAddr)&Owned;
-    GPIBUnitAccess(BOARD, &access, qe, QB_UNIT_ACQUIRE);
-    if (access == QB_UNIT_QUEUED) return 0;
-    return Owned(qe);
+    return Board(qe, QB_UNIT_ACQUIRE, QB_UNIT_QUEUED, Owned);
 }
 
 void QBInitCodePtrs(DataSpace *ds) {
-    VINormalInitCProcsHelper(ds, 0);
-    QB_FIELD(InitProc, ds, QB_DS_PROCS_init) = &InitData;
+    InitNormalProcs(ds);
     QB_FIELD(QBCodeAddr, ds, QBVI_skid) = QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry);
     QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry) = (QBCodeAddr)&Start;
 }

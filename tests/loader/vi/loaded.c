@@ -3,21 +3,11 @@
  * init and load procedures, which count their calls in the VI's first two
  * fields, so that a test sees that loading patched the block and started
  * the code. */
-#include "clump.h"
 
 /* The first fields of tests/exec/vi/loaded.qbvi, both int32. */
-#define W_INITS (QB_DS_HEADER_SIZE)
-#define W_LOADS (W_INITS + 4)
-
-static int32_t Init(DataSpace *ds) {
-    QB_FIELD(int32_t, ds, W_INITS) += 1;
-    return 0;
-}
-
-static int32_t Load(DataSpace *ds) {
-    QB_FIELD(int32_t, ds, W_LOADS) += 1;
-    return 0;
-}
+#define COUNT_INITS (QB_DS_HEADER_SIZE)
+#define COUNT_LOADS (COUNT_INITS + 4)
+#include "tests/loader/vi/countprocs.h"
 
 void QBInitCodePtrs(DataSpace *ds) {
     VINormalInitCProcsHelper(ds, 0);

@@ -29,15 +29,9 @@ enum {
 
 _Static_assert(QBVI_clumps % 8 == 0, "the clump elements hold pointers");
 
-static int32_t Init(DataSpace *ds) {
-    QB_FIELD(int32_t, ds, QBVI_inits) += 1;
-    return 0;
-}
-
-static int32_t Load(DataSpace *ds) {
-    QB_FIELD(int32_t, ds, QBVI_loads) += 1;
-    return 0;
-}
+#define COUNT_INITS QBVI_inits
+#define COUNT_LOADS QBVI_loads
+#include "tests/loader/vi/countprocs.h"
 
 /* Chains two clump elements behind the own element and numbers them in a
  * table of the given size. */
