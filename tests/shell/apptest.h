@@ -75,18 +75,6 @@ inline MgErr BodyMain() {
     return mgNoErr;
 }
 
-// Serves the end of the launch, queued at start-up, before a body that
-// shows dialogs: without a document the launch asks for one with the file
-// dialog (cancelled from the screen) and quits, which would end every modal
-// loop at once. The launch's end is queued before the body runs, so one
-// serving of the queue reaches it; that it did is checked by its quit,
-// which is then forgotten.
-inline void ServeLaunchEnd() {
-    AppServeEvents(-1);
-    EXPECT_NE(gWQuitFlag.load(), 0) << "the launch did not end";
-    gWQuitFlag = 0;
-}
-
 inline void InstallServices() {
     static bool done = false;
     if (done) return;
@@ -183,6 +171,21 @@ struct CancellingFileDialogs {
     CancellingFileDialogs &operator=(const CancellingFileDialogs &) = delete;
     bool was;
 };
+
+// Serves the end of the launch, queued at start-up, before a body that
+// shows dialogs: without a document the launch asks for one with the file
+// dialog (cancelled from the screen) and quits, which would end every modal
+// loop at once. The launch's end is queued before the body runs, so one
+// serving of the queue reaches it; that it did is checked by its quit,
+// which is then forgotten. A second Escape that the canceller typed while
+// the dialog was going is served here too, with no dialog to take it, where
+// later it would answer the first modal dialog the body shows.
+inline void ServeLaunchEnd() {
+    AppServeEvents(-1);
+    EXPECT_NE(gWQuitFlag.load(), 0) << "the launch did not end";
+    gWQuitFlag = 0;
+    CancellingFileDialogs settled(false);
+}
 
 // While it lives, a user at the screen cancels each file dialog the program
 // shows there (the one a launch without documents asks for a VI with), from
