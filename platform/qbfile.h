@@ -232,11 +232,12 @@ MgErr FMWriteAt(File fd, int32 offset, int32 count, int32 *actual, const void *d
 // from reading where a file's records end until it has written the new end,
 // so that appends through different Files, in this process or another,
 // follow one another instead of storing over each other. Taking it waits
-// while another File holds it. Two threads that share one File share its
-// lock as well.
-// Returns: mgNoErr; mgErrArg for a null File; else the translated error (a
-// file system that cannot lock files: mgErrFilePerm for ENOLCK).
-MgErr FMLockAppends(File fd, bool lock);
+// up to waitMs milliseconds while another File holds it (giving it back
+// ignores waitMs). Two threads that share one File share its lock as well.
+// Returns: mgNoErr; mgErrArg for a null File; mgErrFilePerm when another
+// File still holds it after waitMs; else the translated error (a file
+// system that cannot lock files: mgErrFilePerm for ENOLCK).
+MgErr FMLockAppends(File fd, bool lock, int32 waitMs);
 // Moves the position: mode fStart from the start, fCurrent from the current
 // position, any other from the end; offset 0 from the current position does
 // nothing.

@@ -18,6 +18,8 @@
 #include "platform/qbfile_internal.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qberrors.h"
+#include "platform/qbthread.h"
+#include "platform/qbtime.h"
 
 using namespace fileimpl;
 
@@ -345,13 +347,21 @@ extern "C" MgErr FMWriteAt(File f, int32 offset, int32 count, int32 *actual, con
 
 // A flock, which the system keeps apart from the open-file-description locks
 // of the deny modes and of FLockOrUnlockRange (but on an NFS mount, where it
-// becomes a whole-file byte-range lock).
-extern "C" MgErr FMLockAppends(File f, bool lock) {
+// becomes a whole-file byte-range lock). It is asked for without blocking,
+// again and again with growing pauses, so that a holder that never lets go
+// (a program stopped in the middle of an append) costs a bounded wait.
+extern "C" MgErr FMLockAppends(File f, bool lock, int32 waitMs) {
     if (!f) return mgErrArg;
+    const uint32 start = MilliSecs();
+    int32 pause = 1;
     for (;;) {
         errno = 0;
-        if (fsys::Flock(f->fd, lock ? LOCK_EX : LOCK_UN) == 0) return mgNoErr;
-        if (errno != EINTR) return ErrnoErr();
+        if (fsys::Flock(f->fd, lock ? LOCK_EX | LOCK_NB : LOCK_UN) == 0) return mgNoErr;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return ErrnoErr();
+        if (MillisecCmp(MilliSecs(), start) >= waitMs) return mgErrFilePerm;
+        ThThreadSleep(pause);
+        if (pause < 16) pause *= 2;
     }
 }
 

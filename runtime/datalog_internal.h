@@ -40,10 +40,16 @@ MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offs
 // places, then the header's count, so that a reader never finds a count
 // that takes in a record not yet there. The append holds the file's append
 // lock throughout: appends through other refnums, in this program or
-// another, wait for it.
+// another, wait for it, each for kDatalogAppendWaitMs at the most.
 // Returns: mgNoErr; mgErrArg when dataTD is neither; mgErrFileIO when the
-// file would pass 2^31 - 1 bytes (nothing written); the file manager's error
-// (the lock's too, where the file system cannot lock files).
+// file would pass 2^31 - 1 bytes (nothing written); mgErrFilePerm when
+// another holds the append lock for longer than the wait (nothing written);
+// the file manager's error (the lock's too, where the file system cannot
+// lock files).
+// How long an append waits for the append lock that another append holds:
+// long enough for any append of a program that runs, however busy the
+// machine, and no longer, as the holder may be stopped for good.
+constexpr int32 kDatalogAppendWaitMs = 10000;
 MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut);
 // Whether the file at path is a regular file (never a FIFO or device, which
 // could block the opening) that opens read-only with a read lock and holds

@@ -265,9 +265,9 @@ MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, co
     // another refnum or by another program, would write over those records
     // or count them away. Appends take turns under the file's append lock.
     File fd = (*rec)->file;
-    if (MgErr err = FMLockAppends(fd, true)) return err;
+    if (MgErr err = FMLockAppends(fd, true, kDatalogAppendWaitMs)) return err;
     const MgErr err = DataShape(recordTD) == 0 ? WriteFlat(rec, recordTD, dataTD, data, posOut)
                                                : WriteIndexed(rec, recordTD, dataTD, data, posOut);
-    FMLockAppends(fd, false);
+    FMLockAppends(fd, false, 0);
     return err;
 }

@@ -579,7 +579,8 @@ TEST_F(FileTest, RangeLocksBelongToTheirFile) {
 // (a child asks for it without waiting), and lives apart from the deny and
 // range locks: a File holding both takes and gives it back and keeps them
 // as they were, and a File of a file that another holds with a deny lock
-// takes it all the same. A taking that a signal interrupts is made again;
+// takes it all the same. A File waits for it as long as it is told, then is
+// refused. A taking that a signal interrupts is made again;
 // a file system that cannot lock says so.
 TEST_F(FileTest, TheAppendLockKeepsOthersOutAndOtherLocksAsTheyAre) {
     WriteText(At("f"), std::string(100, '.'));
@@ -596,32 +597,38 @@ TEST_F(FileTest, TheAppendLockKeepsOthersOutAndOtherLocksAsTheyAre) {
     ASSERT_EQ(FMOpen(&a, p, openReadWrite, denyNeither), mgNoErr);
     ASSERT_EQ(FMOpen(&b, p, openReadWrite, denyNeither), mgNoErr);
     ASSERT_EQ(FLockOrUnlockRange(a, fStart, 10, 10, true), mgNoErr);
-    ASSERT_EQ(FMLockAppends(a, true), mgNoErr);
+    ASSERT_EQ(FMLockAppends(a, true, 1000), mgNoErr);
     EXPECT_EQ(another(), 1);
-    ASSERT_EQ(FMLockAppends(a, false), mgNoErr);
+    ASSERT_EQ(FMLockAppends(a, false, 0), mgNoErr);
     EXPECT_EQ(another(), 0);
     EXPECT_EQ(FLockOrUnlockRange(b, fStart, 15, 1, true), mgErrFilePerm) << "a's range lock";
     a.Close();
 
     // A deny lock, and another File taking the append lock beside it.
     ASSERT_EQ(FMOpen(&a, p, openReadWrite, denyReadWrite), mgNoErr);
-    ASSERT_EQ(FMLockAppends(a, true), mgNoErr);
-    ASSERT_EQ(FMLockAppends(a, false), mgNoErr);
+    ASSERT_EQ(FMLockAppends(a, true, 1000), mgNoErr);
+    ASSERT_EQ(FMLockAppends(a, false, 0), mgNoErr);
     EXPECT_EQ(FMOpen(&c, p, openReadOnly, denyWriteOnly), mgErrFilePerm) << "a's deny lock";
-    ASSERT_EQ(FMLockAppends(b, true), mgNoErr);
+    ASSERT_EQ(FMLockAppends(b, true, 1000), mgNoErr);
     EXPECT_EQ(another(), 1);
-    ASSERT_EQ(FMLockAppends(b, false), mgNoErr);
+    // While b holds it, a waits as long as it is told, then is refused.
+    a.Close();
+    ASSERT_EQ(FMOpen(&a, p, openReadWrite, denyNeither), mgNoErr);
+    EXPECT_EQ(FMLockAppends(a, true, 50), mgErrFilePerm);
+    ASSERT_EQ(FMLockAppends(b, false, 0), mgNoErr);
+    EXPECT_EQ(FMLockAppends(a, true, 0), mgNoErr);
+    ASSERT_EQ(FMLockAppends(a, false, 0), mgNoErr);
 
     FSysFailNth(1, EINTR, kSysFlock);
-    EXPECT_EQ(FMLockAppends(b, true), mgNoErr);
+    EXPECT_EQ(FMLockAppends(b, true, 1000), mgNoErr);
     EXPECT_TRUE(FSysFaultHappened(nullptr));
     EXPECT_EQ(another(), 1);
-    EXPECT_EQ(FMLockAppends(b, false), mgNoErr);
+    EXPECT_EQ(FMLockAppends(b, false, 0), mgNoErr);
     FSysFailNth(1, ENOLCK, kSysFlock);
-    EXPECT_EQ(FMLockAppends(b, true), mgErrFilePerm);
+    EXPECT_EQ(FMLockAppends(b, true, 1000), mgErrFilePerm);
     FSysDisarm();
     EXPECT_EQ(another(), 0);
-    EXPECT_EQ(FMLockAppends(nullptr, true), mgErrArg);
+    EXPECT_EQ(FMLockAppends(nullptr, true, 1000), mgErrArg);
 }
 
 // ---- Permission errors, as an ordinary user ----

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -509,6 +510,46 @@ TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
     EXPECT_EQ(Be32At(stored, start + 16), 99);
     EXPECT_EQ(Be32At(stored, start + 20), 100);
     EXPECT_EQ(FPClose(second), mgNoErr);
+}
+
+// Another program holds the file's append lock and never lets it go, as
+// one stopped in the middle of an append would: an append waits for it a
+// bounded time, then is refused with the file as it was, and once the lock
+// is let go the appends go on behind the records.
+TEST_F(NewDatalog, AnAppendLockHeldForGoodIsWaitedForABoundedTime) {
+    TDBlock td = TDBlock::Datalog("i32");
+    Create(td);
+    for (int32 i = 0; i < 3; i++) ASSERT_EQ(Write(td, td.recordTD(), &i, nullptr), mgNoErr);
+    const Bytes before = FileBytes(fName);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(fName.c_str(), O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+        if (write(ready[1], "h", 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    const ssize_t got = read(ready[0], &held, 1);
+    close(ready[0]);
+    int32 v = 77, pos = -1;
+    const MgErr err = got == 1 ? Write(td, td.recordTD(), &v, &pos) : mgNoErr;
+    kill(holder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_EQ(got, 1) << "the holder did not take the lock";
+    EXPECT_EQ(err, mgErrFilePerm);
+    EXPECT_EQ(FileBytes(fName), before);
+
+    ASSERT_EQ(Write(td, td.recordTD(), &v, &pos), mgNoErr);
+    EXPECT_EQ(pos, 4);
+    const Bytes after = FileBytes(fName);
+    ASSERT_EQ(after.size(), before.size() + 4);
+    EXPECT_EQ(Be32At(after, before.size()), 77);
+    EXPECT_EQ(Be32At(after, 8), 4);
 }
 
 // Another program cuts the file short between two appends of a refnum (to
