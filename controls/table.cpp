@@ -265,9 +265,9 @@ extern "C" int32 SetTableSelection(ObjHeap heap, int32 table, const TableSelecti
             int32 top = area.top, left0 = area.left;
             if (colHeaders) top += TableRowHeight(heap, table, -1) + 3;
             if (rowHeaders) left0 += TableColumnWidth(heap, table, -1) + 3;
-            // The visible rows and columns, none past the last index there is.
-            const int64 rowEnd = std::min<int64>(int64(pd->topRow) + pd->visibleRows, int64(INT32_MAX) + 1);
-            const int64 columnEnd = std::min<int64>(int64(pd->leftColumn) + pd->visibleColumns, int64(INT32_MAX) + 1);
+            // The visible rows and columns.
+            const int64 rowEnd = TableVisibleEnd(pd->topRow, pd->visibleRows);
+            const int64 columnEnd = TableVisibleEnd(pd->leftColumn, pd->visibleColumns);
             for (int64 r = pd->topRow; r < rowEnd && top < area.bottom; r++) {
                 const int32 h = TableRowHeight(heap, table, int32(r));
                 int32 left = left0;

@@ -59,6 +59,11 @@ void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value);
 inline int32 TableBarTotal(int32 size, int32 position, int32 visible) {
     return int32(std::min<int64>(INT32_MAX, std::max<int64>(size, int64(position) + visible)));
 }
+// The index after the last of count visible rows (or columns) from first:
+// none lies past the last index there is (2,147,483,647).
+inline int64 TableVisibleEnd(int32 first, int32 count) {
+    return std::min<int64>(int64(first) + count, int64(INT32_MAX) + 1);
+}
 // The cell-attribute list's entries and count.
 TableCellData *TableCellList(TablePrivate *pd, int32 *count);
 // LookupTableCellData on the entries of a list (count of them).

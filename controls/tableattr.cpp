@@ -288,10 +288,9 @@ int32 RedrawTableCells(ObjHeap heap, int32 table, int32 row, int32 column, bool 
     const TablePrivate *pd = TablePrivateOf(heap, table);
     if (!pd) return 0;
     std::vector<int32> rows, columns;
-    // The visible rows and columns, none past the last index there is.
+    // The visible rows and columns.
     auto visible = [](std::vector<int32> *out, int32 first, int32 count) {
-        for (int64 i = first, end = std::min<int64>(int64(first) + count, int64(INT32_MAX) + 1); i < end; i++)
-            out->push_back(int32(i));
+        for (int64 i = first, end = TableVisibleEnd(first, count); i < end; i++) out->push_back(int32(i));
     };
     if (row == -2) {
         if (TableColumnHeaders(heap, table)) rows.push_back(-1);
